@@ -1,0 +1,14 @@
+// Creation of MATLAB arrays that every host gets right.
+#ifndef QUARN_CORE_MEX_ARRAYS_H
+#define QUARN_CORE_MEX_ARRAYS_H
+
+#include "mex.h"
+
+// A zero-filled complex double array of the given dimensions.  Every complex
+// array of the project is made here: some hosts (Octave 7.3) allocate only
+// half the storage a complex array needs, so the data is replaced by a block
+// of the right size.
+mxArray* create_complex_array(mwSize ndim, const mwSize* dims);
+mxArray* create_complex_matrix(mwSize m, mwSize n);
+
+#endif

@@ -1,0 +1,116 @@
+// warmfield(pressure, medium, dx, dy, dz, iterations): steady-state temperature rise
+// of the Pennes bioheat equation  kappa*lap(T) - wb*cb*T + Q = 0  with the heat
+// source Q = |p|^2 * alpha / (rho c), relaxed by successive over-relaxation with
+// T = 0 held on the faces of the grid.
+#include "mex.h"
+
+#include "core/medium.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+const double kOmega = 1.86;
+
+// A positive spacing argument; NaN compares false and passes, as a caller may rely on.
+double read_spacing(const mxArray* a, const char* name) {
+    std::string n(name);
+    if (!mxIsNumeric(a)) mexErrMsgTxt((n + " must be numeric.\n").c_str());
+    if (mxIsEmpty(a)) mexErrMsgTxt((n + " must not be empty.\n").c_str());
+    double v = mxGetScalar(a);
+    if (v <= 0) mexErrMsgTxt((n + " must be positive and non-zero.\n").c_str());
+    return v;
+}
+
+// The iteration count truncated toward zero; values that do not fit 32 bits are refused.
+int read_iterations(const mxArray* a) {
+    if (!mxIsNumeric(a)) mexErrMsgTxt("Number of iterations must be numeric.\n");
+    if (mxIsEmpty(a)) mexErrMsgTxt("Number of iterations must not be empty.\n");
+    double v = mxGetScalar(a);
+    if (!(v >= 1.0 && v < 2147483648.0)) mexErrMsgTxt("Number of iterations must be positive and non-zero.\n");
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    if (nlhs != 1) mexErrMsgTxt("This function requires exactly one output parameter.\n");
+    if (nrhs != 6) mexErrMsgTxt("This function requires exactly 6 arguments. See the documentation for details.\n");
+
+    const mxArray* pressure = prhs[0];
+    mwSize ndim = mxGetNumberOfDimensions(pressure);
+    if (ndim != 3) {
+        mexPrintf("%i\n", static_cast<int>(ndim));
+        mexErrMsgTxt("Input pressure must have three dimensions.");
+    }
+    // A real double field is taken with zero imaginary part; other classes hold no pressure.
+    if (!mxIsDouble(pressure)) mexErrMsgTxt("Input pressure must be a double array (real or complex).");
+
+    const mwSize* dims = mxGetDimensions(pressure);
+    const std::int64_t d0 = static_cast<std::int64_t>(dims[0]);
+    const std::int64_t d1 = static_cast<std::int64_t>(dims[1]);
+    const std::int64_t d2 = static_cast<std::int64_t>(dims[2]);
+    const std::size_t n = mxGetNumberOfElements(pressure);
+
+    // Real and imaginary parts as two real arrays of the input's shape (left to the host).
+    mxArray* real_part = mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL);
+    mxArray* imag_part = mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL);
+    double* re = mxGetPr(real_part);
+    double* im = mxGetPr(imag_part);
+    if (mxIsComplex(pressure)) {
+        const mxComplexDouble* p = mxGetComplexDoubles(pressure);
+        for (std::size_t i = 0; i < n; ++i) {
+            re[i] = p[i].real;
+            im[i] = p[i].imag;
+        }
+    } else {
+        const double* p = mxGetPr(pressure);
+        for (std::size_t i = 0; i < n; ++i) re[i] = p[i];
+    }
+
+    if (!mxIsStruct(prhs[1])) mexErrMsgTxt("Medium must be a MATLAB structure.\n");
+    Medium medium;
+    medium = Medium(prhs + 1);
+
+    const double dx = read_spacing(prhs[2], "dx");
+    const double dy = read_spacing(prhs[3], "dy");
+    const double dz = read_spacing(prhs[4], "dz");
+    const int iterations = read_iterations(prhs[5]);
+
+    plhs[0] = mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL);
+    double* T = mxGetPr(plhs[0]);
+    double* Q = static_cast<double*>(mxMalloc(n * sizeof(double)));
+
+    if (n >= 1) {
+        const double factor = medium._dBcmMHz / (medium._rho_density * medium._soundspeed);
+        for (std::size_t p = 0; p < n; ++p) {
+            Q[p] = (re[p] * re[p] + im[p] * im[p]) * factor;
+            T[p] = 0.0;
+        }
+    }
+
+    const double kappa = medium._kappa;
+    const double a = 1.0 / kappa;
+    const double dx2 = dx * dx, dy2 = dy * dy, dz2 = dz * dz;
+    const double ax = 1.0 / dx2, ay = 1.0 / dy2, az = 1.0 / dz2;
+    const double C = (kOmega * kappa) / (medium._wb * medium._cb + ((ax + ay) + az) * (kappa + kappa));
+    const double keep = 1.0 - kOmega;
+    const std::int64_t sj = d0, sk = d0 * d1;
+
+    // Gauss-Seidel order: the neighbours at i-1, j-1, k-1 already hold this sweep's values.
+    for (int sweep = 0; sweep < iterations; ++sweep) {
+        for (std::int64_t k = 1; k < d2 - 1; ++k) {
+            for (std::int64_t j = 1; j < d1 - 1; ++j) {
+                std::int64_t p = 1 + sj * j + sk * k;
+                for (std::int64_t i = 1; i < d0 - 1; ++i, ++p) {
+                    const double G = (((T[p + 1] + T[p - 1]) * ax + Q[p] * a) + (T[p + sj] + T[p - sj]) * ay) +
+                                     (T[p + sk] + T[p - sk]) * az;
+                    T[p] = T[p] * keep + C * G;
+                }
+            }
+        }
+    }
+    mxFree(Q);
+}

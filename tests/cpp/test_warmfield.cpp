@@ -1,0 +1,183 @@
+// warmfield through the plug-in loader: the relaxation, its refusals and memory.
+#include "mx_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using testutil::Arena;
+
+namespace {
+
+struct MediumValues {
+    double c = 1540, rho = 1000, alpha = 0.5, wb = 0.5, ct = 3600, cb = 3800, kappa = 0.5, beta = 3.5, b = 1.1;
+};
+
+mxArray* medium_struct(Arena& arena, const MediumValues& m = {}, const char* skip = nullptr) {
+    std::vector<std::pair<std::string, mxArray*>> f = {
+        {"soundspeed", arena.scalar(m.c)},          {"density", arena.scalar(m.rho)},
+        {"attenuationdBcmMHz", arena.scalar(m.alpha)}, {"bloodperfusion", arena.scalar(m.wb)},
+        {"specificheat", arena.scalar(m.ct)},        {"specificheatofblood", arena.scalar(m.cb)},
+        {"thermalconductivity", arena.scalar(m.kappa)}, {"nonlinearityparameter", arena.scalar(m.beta)},
+        {"powerlawexponent", arena.scalar(m.b)}};
+    std::vector<std::pair<std::string, mxArray*>> kept;
+    for (auto& e : f)
+        if (skip == nullptr || e.first != skip) kept.push_back(e);
+    return arena.structure(kept);
+}
+
+class Warmfield : public ::testing::Test {
+protected:
+    mexhost::Plugin plugin{mexhost::plugin_path("warmfield")};
+    Arena arena;
+
+    std::string error(int nlhs, std::vector<const mxArray*> args) {
+        mexhost::clear_transcript();
+        return testutil::call_error(plugin, arena, nlhs, args);
+    }
+    std::vector<const mxArray*> args(const mxArray* p, const mxArray* m, double dx, double dy, double dz, double n) {
+        return {p, m, arena.scalar(dx), arena.scalar(dy), arena.scalar(dz), arena.scalar(n)};
+    }
+};
+
+TEST_F(Warmfield, OneSweepOnThreeCubedGivesClosedForm) {
+    MediumValues m;
+    std::vector<std::complex<double>> p(27, 0.0);
+    p[13] = {3.0, 4.0};  // |p|^2 = 25
+    mxArray* pressure = arena.complex({3, 3, 3}, p);
+    std::vector<mxArray*> out;
+    ASSERT_EQ(testutil::call_error(plugin, arena, 1, args(pressure, medium_struct(arena), 1e-3, 2e-3, 3e-3, 1), &out),
+              "");
+    double Q = 25.0 * m.alpha / (m.rho * m.c);
+    double ax = 1 / 1e-6, ay = 1 / 4e-6, az = 1 / 9e-6;
+    double want = 1.86 * Q / (m.wb * m.cb + 2 * m.kappa * (ax + ay + az));
+    const double* T = mxGetPr(out[0]);
+    EXPECT_NEAR(T[13], want, 1e-15 * want);
+    for (int i = 0; i < 27; ++i) {
+        if (i != 13) {
+            EXPECT_EQ(T[i], 0.0);
+        }
+    }
+}
+
+TEST_F(Warmfield, ManySweepsMatchAnIndependentRelaxationAndRealInputEqualsComplex) {
+    const mwSize d0 = 7, d1 = 5, d2 = 6;
+    const std::size_t n = d0 * d1 * d2;
+    std::mt19937 rng(7);
+    std::normal_distribution<double> g(0.0, 1e5);
+    std::vector<std::complex<double>> p(n);
+    std::vector<double> re(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        p[i] = {g(rng), 0.0};
+        re[i] = p[i].real();
+    }
+    MediumValues m;
+    const double dx = 2e-4, dy = 3e-4, dz = 2.5e-4;
+    std::vector<mxArray*> out_c, out_r;
+    ASSERT_EQ(testutil::call_error(plugin, arena, 1,
+                                   args(arena.complex({d0, d1, d2}, p), medium_struct(arena), dx, dy, dz, 40.9), &out_c),
+              "");
+    ASSERT_EQ(testutil::call_error(plugin, arena, 1,
+                                   args(arena.real({d0, d1, d2}, re), medium_struct(arena), dx, dy, dz, 40), &out_r),
+              "");
+
+    // Gauss-Seidel with over-relaxation on the discrete equation, written from the equation.
+    std::vector<double> T(n, 0.0);
+    auto at = [&](mwSize i, mwSize j, mwSize k) -> double& { return T[i + d0 * (j + d1 * k)]; };
+    for (int s = 0; s < 40; ++s)
+        for (mwSize k = 1; k + 1 < d2; ++k)
+            for (mwSize j = 1; j + 1 < d1; ++j)
+                for (mwSize i = 1; i + 1 < d0; ++i) {
+                    double q = std::norm(p[i + d0 * (j + d1 * k)]) * m.alpha / (m.rho * m.c);
+                    double lap = (at(i + 1, j, k) + at(i - 1, j, k)) / (dx * dx) +
+                                 (at(i, j + 1, k) + at(i, j - 1, k)) / (dy * dy) +
+                                 (at(i, j, k + 1) + at(i, j, k - 1)) / (dz * dz);
+                    double gs = (m.kappa * lap + q) / (m.wb * m.cb + 2 * m.kappa * (1 / (dx * dx) + 1 / (dy * dy) + 1 / (dz * dz)));
+                    at(i, j, k) = (1 - 1.86) * at(i, j, k) + 1.86 * gs;
+                }
+    const double* Tc = mxGetPr(out_c[0]);
+    const double* Tr = mxGetPr(out_r[0]);
+    double peak = 0;
+    for (double v : T) peak = std::max(peak, std::fabs(v));
+    ASSERT_GT(peak, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_NEAR(Tc[i], T[i], 1e-12 * peak) << i;
+        EXPECT_EQ(Tr[i], Tc[i]) << i;
+    }
+    EXPECT_EQ(mxGetNumberOfDimensions(out_c[0]), 3u);
+    EXPECT_FALSE(mxIsComplex(out_c[0]));
+}
+
+TEST_F(Warmfield, ThinGridGivesZeros) {
+    std::vector<mxArray*> out;
+    std::vector<std::complex<double>> p(2 * 5 * 4, {1e6, 0});
+    ASSERT_EQ(testutil::call_error(plugin, arena, 1, args(arena.complex({2, 5, 4}, p), medium_struct(arena), 1, 1, 1, 3),
+                                   &out),
+              "");
+    for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(mxGetPr(out[0])[i], 0.0);
+}
+
+TEST_F(Warmfield, RefusalsInOrder) {
+    mxArray* p3 = arena.complex({3, 3, 3});
+    mxArray* med = medium_struct(arena);
+    mxArray* one = arena.scalar(1);
+    struct Case {
+        const char* what;
+        int nlhs;
+        std::vector<const mxArray*> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no output", 0, {p3, med, one, one, one, one}, "This function requires exactly one output parameter.\n"},
+        {"five args", 1, {p3, med, one, one, one}, "This function requires exactly 6 arguments. See the documentation for details.\n"},
+        {"2-D", 1, {arena.complex({3, 3, 1}), med, one, one, one, one}, "Input pressure must have three dimensions."},
+        {"single", 1, {arena.numeric({3, 3, 3}, mxSINGLE_CLASS), med, one, one, one, one},
+         "Input pressure must be a double array (real or complex)."},
+        {"medium not struct", 1, {p3, one, one, one, one, one}, "Medium must be a MATLAB structure.\n"},
+        {"medium lacks last field", 1, {p3, medium_struct(arena, {}, "powerlawexponent"), one, one, one, one},
+         "Medium object is not structured correctly. Please see the documentation for the correct structure."},
+        {"medium field text", 1,
+         {p3, arena.structure({{"soundspeed", arena.text("fast")}, {"density", arena.scalar(1)},
+                               {"attenuationdBcmMHz", arena.scalar(1)}, {"bloodperfusion", arena.scalar(1)},
+                               {"specificheat", arena.scalar(1)}, {"specificheatofblood", arena.scalar(1)},
+                               {"thermalconductivity", arena.scalar(1)}, {"nonlinearityparameter", arena.scalar(1)},
+                               {"powerlawexponent", arena.scalar(1)}}),
+          one, one, one, one},
+         "Medium field \"soundspeed\" must hold a numeric value."},
+        {"dx text", 1, {p3, med, arena.text("a"), one, one, one}, "dx must be numeric.\n"},
+        {"dx zero", 1, {p3, med, arena.scalar(0), one, one, one}, "dx must be positive and non-zero.\n"},
+        {"dx empty", 1, {p3, med, arena.real({0, 0}), one, one, one}, "dx must not be empty.\n"},
+        {"dy negative", 1, {p3, med, one, arena.scalar(-1), one, one}, "dy must be positive and non-zero.\n"},
+        {"dz struct", 1, {p3, med, one, one, med, one}, "dz must be numeric.\n"},
+        {"dz zero", 1, {p3, med, one, one, arena.scalar(0), one}, "dz must be positive and non-zero.\n"},
+        {"iterations text", 1, {p3, med, one, one, one, arena.text("x")}, "Number of iterations must be numeric.\n"},
+        {"iterations 0.9", 1, {p3, med, one, one, one, arena.scalar(0.9)}, "Number of iterations must be positive and non-zero.\n"},
+        {"iterations 2^31", 1, {p3, med, one, one, one, arena.scalar(2147483648.0)},
+         "Number of iterations must be positive and non-zero.\n"},
+        {"iterations NaN", 1, {p3, med, one, one, one, arena.scalar(std::nan(""))},
+         "Number of iterations must be positive and non-zero.\n"},
+    };
+    std::size_t blocks = mexhost::live_blocks(), arrays = mexhost::live_arrays();
+    for (const Case& c : cases) EXPECT_EQ(error(c.nlhs, c.args), c.message) << c.what;
+    EXPECT_EQ(mexhost::live_blocks(), blocks);
+    EXPECT_EQ(mexhost::live_arrays(), arrays);
+}
+
+TEST_F(Warmfield, TwoDimensionalInputPrintsItsDimensionCount) {
+    EXPECT_EQ(error(1, args(arena.complex({4, 4}), medium_struct(arena), 1, 1, 1, 1)),
+              "Input pressure must have three dimensions.");
+    EXPECT_EQ(mexhost::printed(), "2\n");
+}
+
+TEST_F(Warmfield, NanSpacingIsAcceptedAndEmptyMediumArrayRefused) {
+    std::vector<mxArray*> out;
+    EXPECT_EQ(testutil::call_error(plugin, arena, 1, args(arena.complex({3, 3, 3}), medium_struct(arena), std::nan(""), 1, 1, 1), &out), "");
+    const char* names[] = {"soundspeed", "density", "attenuationdBcmMHz", "bloodperfusion", "specificheat",
+                           "specificheatofblood", "thermalconductivity", "nonlinearityparameter", "powerlawexponent"};
+    mxArray* empty = arena.own(mxCreateStructMatrix(0, 1, 9, names));
+    EXPECT_EQ(error(1, args(arena.complex({3, 3, 3}), empty, 1, 1, 1, 1)),
+              "Medium object is not structured correctly. Please see the documentation for the correct structure.");
+}
+
+}  // namespace
