@@ -99,8 +99,8 @@ bool CoordinateGrid::allocate_memory_and_set_values(mxArray const** s) {
         if (!mxIsDouble(c) || mxIsComplex(c) || rows < 1 || cols < 3 ||
             rows > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
             mexPrintf("Expecting 'coordinates' as an M by 3 array of real doubles, but instead, coordinates is "
-                      "%lld by %lld of class %s\n",
-                      static_cast<long long>(rows), static_cast<long long>(mxGetN(c)), mxGetClassName(c));
+                      "%lld by %lld of class %s%s\n",
+                      static_cast<long long>(rows), static_cast<long long>(mxGetN(c)), mxGetClassName(c), mxIsComplex(c) ? " (complex)" : "");
             stop(kCoordinatesMessage);
         }
         return CoordinateGridVector(mxGetPr(c), static_cast<int>(rows));

@@ -147,8 +147,8 @@ bool TimeSamples::allocate_memory_and_set_values(mxArray const** s) {
         if (!mxIsDouble(v) || mxIsComplex(v) || count < 1 ||
             count > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
             mexPrintf("Expecting 'time_samples' as a non-empty array of real doubles, but instead, time_samples is "
-                      "%lld by %lld of class %s\n",
-                      static_cast<long long>(mxGetM(v)), static_cast<long long>(mxGetN(v)), mxGetClassName(v));
+                      "%lld by %lld of class %s%s\n",
+                      static_cast<long long>(mxGetM(v)), static_cast<long long>(mxGetN(v)), mxGetClassName(v), mxIsComplex(v) ? " (complex)" : "");
             stop(kNoSamples);
         }
         return vectoroftimevalues(mxGetDoubles(v), static_cast<int>(count));
