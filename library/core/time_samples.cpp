@@ -34,7 +34,7 @@ int checked_count(double step, double min, double max) {
     int n = 0;
     double computed = 0.0;
     if (!count_of_values(min, max, step, &n, &computed)) {
-        mexPrintf("Illegal number of time samples %.0f\n", computed);
+        mexPrintf("Illegal number of time samples %.15g\n", computed);
         stop(kCountMessage);
     }
     return n;
