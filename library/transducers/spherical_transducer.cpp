@@ -160,64 +160,71 @@ inline __m128 lane_mask(int count) {
 std::complex<double> fnm_cw_value_sse(Cap const& cap, CwConstants const& m, int n, double const* cospsi,
                                       double const* weight, double r, double zc) {
     if (at_centre(r, zc)) return fnm_cw_value(cap, m, 0, cospsi, weight, r, zc);
+    // Single precision loses the difference E(d_j) - E(d_c) of two nearly equal
+    // phases (k d is a few hundred radians), and the spelled-out kernel
+    // denominator cancels near the rim.  So the lanes evaluate the same
+    // quantities in forms free of those cancellations:
+    //   E(d_j) - E(d_c) = E(d_c) (E(d_j - d_c) - 1),
+    //   d_j - d_c = (d_j^2 - d_c^2) / (d_j + d_c),
+    //   d_j^2 - d_c^2 = (r^2 + zc^2 - s^2) + 2 zc h - 2 R s - 2 a r cos psi,
+    //   d_j^2 = (r - a cos psi)^2 + a^2 sin^2 psi + (zc + h)^2,
+    //   denominator = num^2 + (r R)^2 sin^2 psi,  num = r h cos psi + a zc.
+    const double sd = sign(zc) * std::sqrt(r * r + zc * zc);
+    const double dcen = std::fabs(cap.R + sd);
+    const double k0 = (sd == 0.0 ? r * r + zc * zc : 0.0) + 2.0 * zc * cap.h - 2.0 * cap.R * sd;
+
     const float rf = static_cast<float>(r);
     const float zcf = static_cast<float>(zc);
-    const float sf = static_cast<float>(sign(zc)) * std::sqrt(rf * rf + zcf * zcf);
     const float af = static_cast<float>(cap.a);
-    const float Rf = static_cast<float>(cap.R);
     const float hf = static_cast<float>(cap.h);
-    const float nalpha = static_cast<float>(-m.alpha);
-    const float nk = static_cast<float>(-m.k);
-    const float a2 = 2.0f * af;
-    const float R2 = Rf * Rf;
-    const float dcen = std::fabs(Rf + sf);
-
-    __m128 ec_re, ec_im;
-    complex_exp(_mm_set1_ps(nalpha * dcen), _mm_set1_ps(nk * dcen), &ec_re, &ec_im);
-
     const __m128 v_rh = _mm_set1_ps(rf * hf);
     const __m128 v_azc = _mm_set1_ps(af * zcf);
-    const __m128 v_2azc_rh = _mm_set1_ps(a2 * zcf * rf * hf);
-    const __m128 v_r2R2 = _mm_set1_ps(rf * rf * R2);
-    const __m128 v_ar = _mm_set1_ps(af * rf);
-    const __m128 v_azc2 = _mm_set1_ps((af * zcf) * (af * zcf));
-    const __m128 v_dbase = _mm_set1_ps(R2 + rf * rf + zcf * zcf);
-    const __m128 v_2ar = _mm_set1_ps(a2 * rf);
-    const __m128 v_2zch = _mm_set1_ps(2.0f * zcf * hf);
-    const __m128 v_nalpha = _mm_set1_ps(nalpha);
-    const __m128 v_nk = _mm_set1_ps(nk);
+    const __m128 v_rR2 = _mm_set1_ps(static_cast<float>(r * cap.R) * static_cast<float>(r * cap.R));
+    const __m128 v_r = _mm_set1_ps(rf);
+    const __m128 v_a = _mm_set1_ps(af);
+    const __m128 v_a2 = _mm_set1_ps(af * af);
+    const __m128 v_hz2 = _mm_set1_ps(static_cast<float>(zc + cap.h) * static_cast<float>(zc + cap.h));
+    const __m128 v_k0 = _mm_set1_ps(static_cast<float>(k0));
+    const __m128 v_2ar = _mm_set1_ps(2.0f * af * rf);
+    const __m128 v_dcen = _mm_set1_ps(static_cast<float>(dcen));
+    const __m128 v_nalpha = _mm_set1_ps(static_cast<float>(-m.alpha));
+    const __m128 v_nk = _mm_set1_ps(static_cast<float>(-m.k));
+    const __m128 one = _mm_set1_ps(1.0f);
     const __m128 zero = _mm_setzero_ps();
 
     __m128 acc_re = zero, acc_im = zero;
     for (int j = 0; j < n; j += 4) {
         const int lanes = std::min(4, n - j);
         float cpl[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        float spl[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         float wl[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         for (int l = 0; l < lanes; ++l) {
             cpl[l] = static_cast<float>(cospsi[j + l]);
+            spl[l] = static_cast<float>(1.0 - cospsi[j + l] * cospsi[j + l]);
             wl[l] = static_cast<float>(weight[j + l]);
         }
         const __m128 c = _mm_loadu_ps(cpl);
+        const __m128 s2 = _mm_loadu_ps(spl);
         const __m128 w = _mm_loadu_ps(wl);
         const __m128 num = _mm_add_ps(_mm_mul_ps(v_rh, c), v_azc);
-        const __m128 arc = _mm_mul_ps(v_ar, c);
-        const __m128 den = _mm_add_ps(
-            _mm_sub_ps(_mm_add_ps(_mm_mul_ps(v_2azc_rh, c), v_r2R2), _mm_mul_ps(arc, arc)), v_azc2);
-        // Remainder lanes and nodes whose single-precision denominator
-        // reached 0 (close to the rim) contribute nothing.
+        const __m128 den = _mm_add_ps(_mm_mul_ps(num, num), _mm_mul_ps(v_rR2, s2));
+        // Remainder lanes and nodes whose denominator is 0 in single
+        // precision contribute nothing.
         const __m128 keep = _mm_and_ps(lane_mask(lanes), _mm_cmpneq_ps(den, zero));
         const __m128 D = _mm_div_ps(num, den);
-        __m128 d2 = _mm_add_ps(_mm_sub_ps(v_dbase, _mm_mul_ps(v_2ar, c)), v_2zch);
-        d2 = _mm_max_ps(d2, zero);
-        const __m128 d = _mm_sqrt_ps(d2);
+        const __m128 dx = _mm_sub_ps(v_r, _mm_mul_ps(v_a, c));
+        const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(v_a2, s2)), v_hz2));
+        const __m128 delta = _mm_div_ps(_mm_sub_ps(v_k0, _mm_mul_ps(v_2ar, c)), _mm_add_ps(d, v_dcen));
         __m128 e_re, e_im;
-        complex_exp(_mm_mul_ps(v_nalpha, d), _mm_mul_ps(v_nk, d), &e_re, &e_im);
+        complex_exp(_mm_mul_ps(v_nalpha, delta), _mm_mul_ps(v_nk, delta), &e_re, &e_im);
         const __m128 wd = _mm_mul_ps(w, D);
-        acc_re = _mm_add_ps(acc_re, _mm_and_ps(keep, _mm_mul_ps(wd, _mm_sub_ps(e_re, ec_re))));
-        acc_im = _mm_add_ps(acc_im, _mm_and_ps(keep, _mm_mul_ps(wd, _mm_sub_ps(e_im, ec_im))));
+        acc_re = _mm_add_ps(acc_re, _mm_and_ps(keep, _mm_mul_ps(wd, _mm_sub_ps(e_re, one))));
+        acc_im = _mm_add_ps(acc_im, _mm_and_ps(keep, _mm_mul_ps(wd, e_im)));
     }
     const double P = m.rhoc * cap.R * cap.a / kPi;
-    return {P * static_cast<double>(horizontal_add_ps(acc_re)), P * static_cast<double>(horizontal_add_ps(acc_im))};
+    const std::complex<double> sum(static_cast<double>(horizontal_add_ps(acc_re)),
+                                   static_cast<double>(horizontal_add_ps(acc_im)));
+    return P * sum * smart_exp(-m.alpha * dcen, -m.k * dcen);
 }
 
 std::complex<double> rayleigh_sum(Cap const& cap, RayleighTables const& t, double k, double alpha, double r,
@@ -242,33 +249,46 @@ std::complex<double> rayleigh_sum(Cap const& cap, RayleighTables const& t, doubl
 
 std::complex<double> rayleigh_sum_sse(Cap const& cap, RayleighTables const& t, double k, double alpha, double x,
                                       double y, double z) {
+    // The distance to the surface node is formed as the length of the
+    // difference vector, (r - R sin th cos ph, R sin th sin ph, z - R (1 - cos th)),
+    // which keeps its single-precision accuracy next to the cap, where the law
+    // of cosines cancels.
     const float xf = static_cast<float>(x), yf = static_cast<float>(y), zf = static_cast<float>(z);
-    const float Rf = static_cast<float>(cap.R);
-    const float zcf = zf - Rf;
-    const float r2 = xf * xf + yf * yf;
-    const float rf = std::sqrt(r2);
-    const __m128 v_base = _mm_set1_ps(r2 + zcf * zcf + Rf * Rf);
-    const __m128 v_2Rzc = _mm_set1_ps(2.0f * Rf * zcf);
+    const float rf = std::sqrt(xf * xf + yf * yf);
+    const double R = cap.R;
+    const __m128 v_r = _mm_set1_ps(rf);
+    const __m128 v_z = _mm_set1_ps(zf);
     const __m128 v_nalpha = _mm_set1_ps(static_cast<float>(-alpha));
     const __m128 v_nk = _mm_set1_ps(static_cast<float>(-k));
-    const __m128 v_scale = _mm_set1_ps(2.0f * Rf * Rf * static_cast<float>(t.dphi) * static_cast<float>(t.dtheta));
+    const __m128 v_scale =
+        _mm_set1_ps(2.0f * static_cast<float>(R) * static_cast<float>(R) * static_cast<float>(t.dphi) *
+                    static_cast<float>(t.dtheta));
     const __m128 zero = _mm_setzero_ps();
     __m128 acc_re = zero, acc_im = zero;
     for (int j = 0; j < t.n; ++j) {
-        const __m128 v_2rRcos = _mm_set1_ps(2.0f * rf * (Rf * static_cast<float>(t.cosphi[j])));
+        const double cph = t.cosphi[j];
+        const __m128 v_cph = _mm_set1_ps(static_cast<float>(cph));
+        const __m128 v_sph = _mm_set1_ps(static_cast<float>(std::sqrt(std::max(0.0, 1.0 - cph * cph))));
         for (int i = 0; i < t.n; i += 4) {
             const int lanes = std::min(4, t.n - i);
             float sl[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            float cl[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            float rsl[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            float rvl[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             for (int l = 0; l < lanes; ++l) {
-                sl[l] = static_cast<float>(t.sintheta[i + l]);
-                cl[l] = static_cast<float>(t.costheta[i + l]);
+                const double st = t.sintheta[i + l], ct = t.costheta[i + l];
+                sl[l] = static_cast<float>(st);
+                rsl[l] = static_cast<float>(R * st);
+                rvl[l] = static_cast<float>(R * (st * st / (1.0 + ct)));  // R (1 - cos th)
             }
             const __m128 st = _mm_loadu_ps(sl);
-            const __m128 ct = _mm_loadu_ps(cl);
-            const __m128 d2 = _mm_sub_ps(_mm_add_ps(v_base, _mm_mul_ps(v_2Rzc, ct)), _mm_mul_ps(v_2rRcos, st));
+            const __m128 rs = _mm_loadu_ps(rsl);
+            const __m128 dx = _mm_sub_ps(v_r, _mm_mul_ps(rs, v_cph));
+            const __m128 dy = _mm_mul_ps(rs, v_sph);
+            const __m128 dz = _mm_sub_ps(v_z, _mm_loadu_ps(rvl));
+            const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+            // Remainder lanes, and a node the point sits on, contribute nothing.
             const __m128 keep = _mm_and_ps(lane_mask(lanes), _mm_cmpgt_ps(d2, zero));
-            const __m128 d = _mm_sqrt_ps(_mm_max_ps(d2, zero));
+            const __m128 d = _mm_sqrt_ps(d2);
             __m128 e_re, e_im;
             complex_exp(_mm_mul_ps(v_nalpha, d), _mm_mul_ps(v_nk, d), &e_re, &e_im);
             const __m128 f = _mm_mul_ps(_mm_div_ps(st, d), v_scale);
@@ -572,19 +592,22 @@ void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float 
     }
     const float rf = static_cast<float>(r);
     const float zcf = static_cast<float>(zc);
-    const float r2 = rf * rf;
-    const float zc2 = zcf * zcf;
-    const float sf = static_cast<float>(sign(zc)) * std::sqrt(r2 + zc2);
+    const float sf = static_cast<float>(sign(zc)) * std::sqrt(rf * rf + zcf * zcf);
+    const float rR2 = (rf * Rf) * (rf * Rf);
+    const float hz = static_cast<float>(zc + cap.h);
     const float tauc = std::fabs(Rf + sf) * inv_cf;
     const std::size_t nt = static_cast<std::size_t>(s.nt);
     float stot = 0.0f;
     for (int j = 0; j < s.n; ++j) {
         const float cp = cospsi_f[j];
+        // The kernel denominator and the rim distance in the forms that keep
+        // single precision near the rim (see fnm_cw_value_sse).
+        const float s2 = static_cast<float>(1.0 - s.cospsi[j] * s.cospsi[j]);
         const float num = rf * hf * cp + af * zcf;
-        const float arc = af * rf * cp;
-        const float den = 2.0f * af * zcf * rf * hf * cp + r2 * Rf * Rf - arc * arc + af * af * zc2;
+        const float den = num * num + rR2 * s2;
         const float Dp = weight_f[j] * (den != 0.0f ? num / den : 0.0f);
-        const float d2 = Rf * Rf + r2 + zc2 - 2.0f * af * rf * cp + 2.0f * zcf * hf;
+        const float dx = rf - af * cp;
+        const float d2 = dx * dx + af * af * s2 + hz * hz;
         const float tau = (d2 > 0.0f ? std::sqrt(d2) : 0.0f) * inv_cf;
         stot += Dp;
         int start, end;
