@@ -29,7 +29,7 @@ struct Vec3 {
 };
 
 // A call's worth of inputs for one rectangular element.
-struct Setup {
+struct Piston {
     double c = 1500.0, rho = 1000.0, dB = 0.0, f0 = 1e6;
     int ndiv = 64;
     double width = 4e-3, height = 6e-3;
@@ -65,7 +65,7 @@ void fill_grid(CoordinateGrid& grid, const std::vector<Vec3>& world) {
     grid.CoordinateGridVector(p.data(), n);
 }
 
-Medium make_medium(const Setup& s) {
+Medium make_medium(const Piston& s) {
     Medium m;
     m._soundspeed = s.c;
     m._rho_density = s.rho;
@@ -76,7 +76,7 @@ Medium make_medium(const Setup& s) {
 
 // Runs one CW method of an element built from s at the given local points;
 // warnings receives the call's warnings.
-std::vector<C> cw_field(const Setup& s, const std::vector<Vec3>& local, Method method,
+std::vector<C> cw_field(const Piston& s, const std::vector<Vec3>& local, Method method,
                         std::vector<std::string>* warnings = nullptr,
                         void (*prepare)(RectangularTransducer&) = nullptr) {
     std::vector<Vec3> world;
@@ -189,7 +189,7 @@ Rule axis_rule(double a, double x0, double hmax) {
 
 // The integral over the face of exp(-(alpha + i k) R) / R, R the distance from
 // (x, y, z) in the element frame.
-C face_integral(const Setup& s, Vec3 p, double k, double alpha) {
+C face_integral(const Piston& s, Vec3 p, double k, double alpha) {
     const double a = s.width / 2, b = s.height / 2;
     const double hmax = s.lambda() / 3;
     const Rule rx = axis_rule(a, p.x, hmax), ry = axis_rule(b, p.y, hmax);
@@ -211,7 +211,7 @@ C face_integral(const Setup& s, Vec3 p, double k, double alpha) {
 }
 
 // Rayleigh pressure i rho f0 w * integral.
-C rayleigh(const Setup& s, Vec3 p) {
+C rayleigh(const Piston& s, Vec3 p) {
     return C(0, s.rho * s.f0) * s.weight() * face_integral(s, p, s.k(), s.alpha());
 }
 
@@ -219,7 +219,7 @@ C rayleigh(const Setup& s, Vec3 p) {
 // fnm_cw against the Rayleigh integral
 
 TEST(RectangleFnmCw, EqualsBruteForceRayleighIntegral) {
-    Setup s;
+    Piston s;
     s.ndiv = 128;
     s.center = {1e-3, -2e-3, 0.5e-3};
     s.euler = {0.3, -0.2, 0.7};
@@ -261,7 +261,7 @@ TEST(RectangleFnmCw, SinglePrecisionMembersAgreeWithDouble) {
     const Member members[] = {{"floatwave", &RectangularTransducer::floatwave, 2e-5},
                               {"fnm_cw_sse", &RectangularTransducer::fnm_cw_sse, 1e-4},
                               {"lanewave", &RectangularTransducer::lanewave, 1e-4}};
-    Setup s;
+    Piston s;
     s.amplitude = 2.5;
     s.phase = -1.1;
     const double a = s.width / 2, b = s.height / 2, lam = s.lambda();
@@ -270,7 +270,7 @@ TEST(RectangleFnmCw, SinglePrecisionMembersAgreeWithDouble) {
     // corner, at the centre.
     const std::vector<std::pair<double, double>> xy = {
         {0.3e-3, 0.7e-3}, {a, 1e-3}, {-0.5e-3, -b}, {a, b}, {-a, -b}, {5e-3, 0.2e-3}, {-4e-3, 7e-3}, {0, 0}};
-    const std::vector<double> zs = {0.0, lam / 10, 2 * lam, 20 * lam, zmax};
+    const std::vector<double> zs = {0.0, lam / 10, 2 * lam, 20 * lam, zmax / 4, zmax / 2, zmax};
     std::vector<Vec3> pts;
     for (double z : zs)
         for (auto& q : xy) pts.push_back({q.first, q.second, z});
@@ -285,7 +285,12 @@ TEST(RectangleFnmCw, SinglePrecisionMembersAgreeWithDouble) {
                 for (std::size_t i = 0; i < pts.size(); ++i) {
                     ASSERT_TRUE(std::isfinite(got[i].real()) && std::isfinite(got[i].imag()))
                         << m.name << " ndiv " << ndiv << " point " << i;
-                    EXPECT_LT(std::abs(got[i] - ref[i]), tol)
+                    // floatwave rounds z^2 and r to single precision as the
+                    // method prescribes; the phase error this gives grows as
+                    // k r 2^-24 and exceeds 2e-5 rho c |w| beyond k r = 500.
+                    const double kr = s.k() * std::sqrt(pts[i].x * pts[i].x + pts[i].y * pts[i].y + pts[i].z * pts[i].z);
+                    const double grow = m.method == &RectangularTransducer::floatwave ? std::max(1.0, kr / 500) : 1.0;
+                    EXPECT_LT(std::abs(got[i] - ref[i]), tol * grow)
                         << m.name << " ndiv " << ndiv << " dB " << dB << " point (" << pts[i].x << ", " << pts[i].y
                         << ", " << pts[i].z << "): got " << got[i] << " want " << ref[i];
                 }
@@ -294,7 +299,7 @@ TEST(RectangleFnmCw, SinglePrecisionMembersAgreeWithDouble) {
 }
 
 TEST(RectangleFnmCw, RotatedElementAgreesAcrossMembers) {
-    Setup s;
+    Piston s;
     s.ndiv = 7;
     s.dB = 0.3;
     s.center = {2e-3, 1e-3, -1e-3};
@@ -309,7 +314,7 @@ TEST(RectangleFnmCw, RotatedElementAgreesAcrossMembers) {
 }
 
 TEST(RectangleFnmCw, PointsBehindTheFaceAndSilentElements) {
-    Setup s;
+    Piston s;
     s.ndiv = 5;
     const std::vector<Vec3> pts = {{0, 0, -1e-9}, {1e-3, 1e-3, 0.0}, {0, 0, 1e-3}};
     const Method all[] = {&RectangularTransducer::fnm_cw, &RectangularTransducer::floatwave,
@@ -336,7 +341,7 @@ TEST(RectangleFnmCw, PointsBehindTheFaceAndSilentElements) {
 }
 
 TEST(RectangleFnmCw, UnsetFrequencyWarnsOncePerCallAndUsesOneMegahertz) {
-    Setup s;
+    Piston s;
     s.ndiv = 4;
     s.dB = 0.5;
     const std::vector<Vec3> pts = {{0, 0, 1e-3}, {1e-3, 0, 2e-3}};
@@ -344,7 +349,7 @@ TEST(RectangleFnmCw, UnsetFrequencyWarnsOncePerCallAndUsesOneMegahertz) {
     for (Method m : {&RectangularTransducer::fnm_cw, &RectangularTransducer::floatwave,
                      &RectangularTransducer::fnm_cw_sse, &RectangularTransducer::lanewave,
                      &RectangularTransducer::farfield_cw}) {
-        Setup z = s;
+        Piston z = s;
         z.f0 = 0.0;
         std::vector<std::string> warnings;
         const std::vector<C> got = cw_field(z, pts, m, &warnings);
@@ -357,7 +362,7 @@ TEST(RectangleFnmCw, UnsetFrequencyWarnsOncePerCallAndUsesOneMegahertz) {
             for (const C& v : got) EXPECT_EQ(v, C(0, 0));
         } else {
             // Nearfield: wavenumber from 1 MHz, no attenuation (alpha uses f0 = 0).
-            Setup ref = s;
+            Piston ref = s;
             ref.dB = 0.0;
             const std::vector<C> want = cw_field(ref, pts, m);
             for (std::size_t i = 0; i < pts.size(); ++i) EXPECT_LT(std::abs(got[i] - want[i]), 1e-9 * std::abs(want[i]));
@@ -369,7 +374,7 @@ TEST(RectangleFnmCw, UnsetFrequencyWarnsOncePerCallAndUsesOneMegahertz) {
 // -E(0) times the sum of the geometric factors remains: 2 pi on the face, where
 // the pressure is then rho c w, and 0 beside it.
 TEST(RectangleFnmCw, GeometricFactorsSumToTwoPiOnTheFaceAndZeroBesideIt) {
-    Setup s;
+    Piston s;
     s.ndiv = 64;
     s.amplitude = 1.5;
     s.phase = 0.9;
@@ -395,7 +400,7 @@ TEST(RectangleFnmCw, GeometricFactorsSumToTwoPiOnTheFaceAndZeroBesideIt) {
 // Far field
 
 TEST(RectangleFarfield, ClosedFormAndSkippedPoints) {
-    Setup s;
+    Piston s;
     s.dB = 0.4;
     s.amplitude = 0.8;
     s.phase = 0.3;
@@ -467,7 +472,7 @@ struct Transient {
     std::vector<double> h;  // sample-major, npoints per sample
 };
 
-Transient impulse(const Setup& s, const std::vector<Vec3>& local, double dt, double tmin, double tmax,
+Transient impulse(const Piston& s, const std::vector<Vec3>& local, double dt, double tmin, double tmax,
                   double delay = 0.0, double* begin = nullptr, double* end = nullptr) {
     std::vector<Vec3> world;
     for (const Vec3& p : local) world.push_back(s.to_world(p));
@@ -500,7 +505,7 @@ Transient impulse(const Setup& s, const std::vector<Vec3>& local, double dt, dou
 }
 
 TEST(RectangleImpulseResponse, MatchesArcLengthFormInsideAndOutsideTheShadow) {
-    Setup s;
+    Piston s;
     s.center = {1e-3, 2e-3, -3e-3};
     s.euler = {0.2, 0.4, -0.3};
     s.amplitude = 1.3;
@@ -532,10 +537,10 @@ TEST(RectangleImpulseResponse, MatchesArcLengthFormInsideAndOutsideTheShadow) {
 }
 
 TEST(RectangleImpulseResponse, TimeIntegralAndSpectrumMatchTheContinuousWaveField) {
-    Setup s;
+    Piston s;
     s.ndiv = 96;
     const std::vector<Vec3> pts = {{0.4e-3, -0.6e-3, 3e-3}, {4e-3, 5e-3, 2e-3}};
-    const double dt = 2e-10;
+    const double dt = 2e-11;
     const Transient r = impulse(s, pts, dt, 0.0, 10e-6);
     const std::size_t np = pts.size();
     for (std::size_t i = 0; i < np; ++i) {
@@ -548,17 +553,17 @@ TEST(RectangleImpulseResponse, TimeIntegralAndSpectrumMatchTheContinuousWaveFiel
             spectrum += r.h[k * np + i] * std::exp(C(0, -w * r.t[k])) * dt;
         }
         const double want = face_integral(s, pts[i], 0.0, 0.0).real() / (2 * kPi);
-        EXPECT_NEAR(integral, want, 2e-4 * want) << "point " << i;
+        EXPECT_NEAR(integral, want, 1e-4 * want) << "point " << i;
         // Spectrum at f0: the Rayleigh integral / (2 pi), which fnm_cw gives as
         // p / (i rho f0 w 2 pi).
         const C p = cw_field(s, {pts[i]}, &RectangularTransducer::fnm_cw)[0];
         const C from_cw = p / (C(0, s.rho * s.f0) * s.weight() * (2 * kPi));
-        EXPECT_LT(std::abs(spectrum - from_cw), 2e-4 * std::abs(from_cw)) << "point " << i;
+        EXPECT_LT(std::abs(spectrum - from_cw), 1e-4 * std::abs(from_cw)) << "point " << i;
     }
 }
 
 TEST(RectangleImpulseResponse, BeginAndEndTimes) {
-    Setup s;
+    Piston s;
     const double a = s.width / 2, b = s.height / 2, z = 7e-3, delay = 1e-6;
     double begin = 0, end = 0;
     impulse(s, {{0, 0, z}}, 1e-8, 0, 1e-7, delay, &begin, &end);
@@ -571,7 +576,7 @@ TEST(RectangleImpulseResponse, BeginAndEndTimes) {
 }
 
 TEST(RectangleImpulseResponse, SilentElementAddsNothingAndBadMediaDoNotFault) {
-    Setup s;
+    Piston s;
     s.amplitude = 0;
     double begin = 0, end = 0;
     Transient r = impulse(s, {{0, 0, 2e-3}}, 1e-8, 0, 5e-6, 0.0, &begin, &end);
@@ -590,17 +595,18 @@ TEST(RectangleImpulseResponse, SilentElementAddsNothingAndBadMediaDoNotFault) {
 }
 
 TEST(RectangleImpulseResponse, OnAxisPlateauAndEdgeLine) {
-    Setup s;
+    Piston s;
     const double a = s.width / 2, b = s.height / 2, z = 4e-3;
     const Transient r = impulse(s, {{0, 0, z}}, 1e-9, 0, 8e-6);
     const double t_edge = std::sqrt(std::min(a, b) * std::min(a, b) + z * z) / s.c;
     const double t_far = std::sqrt(a * a + b * b + z * z) / s.c;
     for (std::size_t k = 0; k < r.t.size(); ++k) {
         const double t = r.t[k];
-        if (t < z / s.c - 1e-12 || t > t_far + 1e-12)
+        if (t < z / s.c - 1e-12 || t > t_far + 1e-12) {
             EXPECT_EQ(r.h[k], 0.0) << t;
-        else if (t > z / s.c + 1e-12 && t < t_edge - 1e-12)
+        } else if (t > z / s.c + 1e-12 && t < t_edge - 1e-12) {
             EXPECT_NEAR(r.h[k], s.c, 1e-9) << t;
+        }
     }
 }
 
