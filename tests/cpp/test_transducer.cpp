@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
+
 #include <cmath>
 #include <complex>
 #include <string>
@@ -229,6 +232,20 @@ TEST(Transducer, MexDumpOfARectangle) {
               "Complex Weight: 2.000000e+00 + 0.000000e+00 i\n"
               "width: 0.001000\n"
               "height: 0.002000\n\n");
+}
+
+TEST(Transducer, StandardOutputDumpOfARectangle) {
+    std::ostringstream captured;
+    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+    RectangularTransducer t(1e-3, 2e-3, 2.0, 0.5);
+    t.set_center(1, 2, 3);
+    t.debug(1);
+    std::cout.rdbuf(old);
+    const std::string text = captured.str();
+    EXPECT_NE(text.find("center.x:1\ncenter.y:2\ncenter.z:3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Amplitude: 2\nPhase: 0.5\n"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 25), "Width:0.001\nHeight:0.002\n") << text;
+    EXPECT_EQ(text.find("Parameters Used:"), std::string::npos) << "level 1 has no medium part";
 }
 
 TEST(Transducer, RectanglePlaceholdersReportNotImplemented) {
