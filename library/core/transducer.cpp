@@ -114,7 +114,7 @@ void Transducer::set_phase(double p) {
 }
 
 void Transducer::set_complex_weight(double* re, double* im) {
-    complex_weight = std::complex<double>(*re, im != nullptr ? *im : 0.0);
+    complex_weight = std::complex<double>(re != nullptr ? *re : 0.0, im != nullptr ? *im : 0.0);
     mexWarnMsgTxt("QUARN no longer uses the complex_weight property. Please use phase and amplitude instead.");
 }
 
@@ -201,8 +201,31 @@ double Transducer::get_impulse_end_time() const {
     return impulse_end_time;
 }
 
-double Transducer::get_time_delay() { return time_delay; }
-CartesianCoordinate Transducer::get_center() { return center; }
+double Transducer::get_time_delay() const { return time_delay; }
+CartesianCoordinate Transducer::get_center() const { return center; }
+
+bool Transducer::silent_amplitude(double a) { return std::fabs(a) <= transducer_zero_tolerance; }
+
+double Transducer::frequency_for_wavenumber(double f0) {
+    if (f0 > transducer_zero_tolerance) return f0;  // also false for NaN
+    mexWarnMsgTxt("f0 not set; using default of 1 MHz to calculate wavelength.");
+    return 1e6;
+}
+
+double Transducer::sound_speed_for_wavenumber(double c) {
+    if (c > transducer_zero_tolerance) return c;
+    mexWarnMsgTxt("Sound speed not set; using default of 1500 m/s to calculate wavenumber.");
+    return 1500.0;
+}
+
+double Transducer::attenuation_np_per_m(double dBcmMHz, double f0) {
+    return dBcmMHz * 100.0 * f0 / 1e6 / 8.685889638065037;
+}
+
+int Transducer::shape_not_supported() {
+    mexErrMsgTxt("Transducer shape not supported for this function\n");
+    return status_not_implemented;
+}
 
 void Transducer::InitializeRotationMatrix() {
     const double sa = std::sin(euler.x), ca = std::cos(euler.x);

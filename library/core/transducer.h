@@ -106,8 +106,8 @@ public:
     double get_impulse_begin_time() const;
     // Warns while the end time has not been computed yet; returns it anyway.
     double get_impulse_end_time() const;
-    double get_time_delay();
-    CartesianCoordinate get_center();
+    double get_time_delay() const;
+    CartesianCoordinate get_center() const;
 
     // Rebuilds rotation_matrix from euler.
     void InitializeRotationMatrix();
@@ -115,6 +115,21 @@ public:
     ExcitationFunction* excitation;  // not owned; assigned directly by the imaging gateways
 
 protected:
+    // Shared rules of the field operations.
+    // True when the amplitude counts as zero (|a| <= 1e-10): the operation adds nothing.
+    static bool silent_amplitude(double a);
+    // The frequency of the wavelength and wavenumber: f0 when above 1e-10,
+    // otherwise 1 MHz after the warning "f0 not set; ...".
+    static double frequency_for_wavenumber(double f0);
+    // The sound speed of the wavenumber: c when above 1e-10, otherwise 1500 m/s
+    // after the warning "Sound speed not set; ...".
+    static double sound_speed_for_wavenumber(double c);
+    // Attenuation in nepers per metre of dBcmMHz dB/(cm MHz) at frequency f0.
+    static double attenuation_np_per_m(double dBcmMHz, double f0);
+    // The answer of a shape without the reusable transient work buffers: ends
+    // the call with "Transducer shape not supported for this function\n".
+    static int shape_not_supported();
+
     piston_apodization apodization;
     CartesianCoordinate center;
     CartesianCoordinate euler;

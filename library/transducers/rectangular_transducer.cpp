@@ -16,25 +16,11 @@
 
 namespace {
 
-const char kF0NotSet[] = "f0 not set; using default of 1 MHz to calculate wavelength.";
-
 // Decibels per neper.
 constexpr double kDbPerNeper = 8.685889638065037;
 // -2 pi rounded to single precision (as a float, and widened to double).
 constexpr float kMinusTwoPiF = -6.2831855f;
 constexpr double kMinusTwoPiFloatWidened = -6.2831854820251465;
-
-// The frequency of the wavenumber: f0 when it is set, else 1 MHz with a warning.
-double wavenumber_frequency(double f0) {
-    if (f0 > transducer_zero_tolerance) return f0;
-    mexWarnMsgTxt(kF0NotSet);
-    return 1e6;
-}
-
-// Attenuation in nepers per metre at frequency f0.
-double attenuation_np_per_m(double dBcmMHz, double f0) { return dBcmMHz * 100.0 * f0 / 1e6 / kDbPerNeper; }
-
-bool silent(double amplitude) { return std::fabs(amplitude) <= transducer_zero_tolerance; }
 
 // A block of n doubles (or floats) from MATLAB's allocator, released on scope exit.
 template <typename T>
@@ -124,9 +110,9 @@ int RectangularTransducer::farfield(bool lossy) {
     const double f0 = medium->_f0;
     const double c = medium->_soundspeed;
     const double rho = medium->_rho_density;
-    const double fk = wavenumber_frequency(f0);
+    const double fk = frequency_for_wavenumber(f0);
     const std::complex<double> Q = complex_weight * std::complex<double>(0.0, f0 * rho * 4.0 * a * b);
-    if (silent(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude)) return status_ok;
 
     const double lambda = c / fk;
     const double k = transducer_two_pi / lambda;
@@ -178,10 +164,10 @@ int RectangularTransducer::fnm_cw() {
     const double c = medium->_soundspeed;
     const double rho = medium->_rho_density;
     const double f0 = medium->_f0;
-    const double fk = wavenumber_frequency(f0);
+    const double fk = frequency_for_wavenumber(f0);
     const double k = transducer_two_pi / (c / fk);
     const std::complex<double> P = (rho * complex_weight) * c / (-transducer_two_pi);
-    if (silent(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude)) return status_ok;
 
     const double a = width * 0.5;
     const double b = height * 0.5;
@@ -265,8 +251,8 @@ int RectangularTransducer::floatwave() {
     const double c = medium->_soundspeed;
     const double rho = medium->_rho_density;
     const double f0 = medium->_f0;
-    const double fk = wavenumber_frequency(f0);
-    if (silent(amplitude)) return status_ok;
+    const double fk = frequency_for_wavenumber(f0);
+    if (silent_amplitude(amplitude)) return status_ok;
 
     const float cf = static_cast<float>(c);
     const float rhof = static_cast<float>(rho);
@@ -364,7 +350,7 @@ int RectangularTransducer::fnm_cw_sse() {
     const double c = medium->_soundspeed;
     const double rho = medium->_rho_density;
     const double f0 = medium->_f0;
-    const double fk = wavenumber_frequency(f0);
+    const double fk = frequency_for_wavenumber(f0);
     // No amplitude test: this method adds for every element.
 
     const double a = width * 0.5;
@@ -478,9 +464,9 @@ int RectangularTransducer::lanewave() {
     const int npoints = global_coordinate_grid->npoints;
     const double c = medium->_soundspeed;
     const double f0 = medium->_f0;
-    const double fk = wavenumber_frequency(f0);
+    const double fk = frequency_for_wavenumber(f0);
     const std::complex<double> P = complex_weight * static_cast<double>(rhocf) / (-transducer_two_pi);
-    if (silent(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude)) return status_ok;
 
     const float af = static_cast<float>(a);
     const float bf = static_cast<float>(b);
@@ -607,7 +593,7 @@ int RectangularTransducer::impulse_begin_and_end_times() {
 }
 
 int RectangularTransducer::impulse_response() {
-    if (silent(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude)) return status_ok;
     const double a = width * 0.5;
     const double b = height * 0.5;
     const double c = medium->_soundspeed;

@@ -29,6 +29,10 @@ public:
     double* cw_imag() const { return complex_pressure_imag; }
     double* transient() const { return transient_pressure; }
     const double (&matrix() const)[3][3] { return rotation_matrix; }
+    using Transducer::frequency_for_wavenumber;
+    using Transducer::shape_not_supported;
+    using Transducer::silent_amplitude;
+    using Transducer::sound_speed_for_wavenumber;
 };
 
 const std::string kEndTimeWarning = "Impulse end time used before impulse_begin_and_end_times was called.\n";
@@ -246,6 +250,31 @@ TEST(Transducer, StandardOutputDumpOfARectangle) {
     EXPECT_NE(text.find("Amplitude: 2\nPhase: 0.5\n"), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - 25), "Width:0.001\nHeight:0.002\n") << text;
     EXPECT_EQ(text.find("Parameters Used:"), std::string::npos) << "level 1 has no medium part";
+}
+
+TEST(Transducer, SharedRulesOfTheFieldOperations) {
+    mexhost::clear_transcript();
+    mexhost::run_call([] {
+        EXPECT_TRUE(Probe::silent_amplitude(1e-10));
+        EXPECT_TRUE(Probe::silent_amplitude(-1e-10));
+        EXPECT_FALSE(Probe::silent_amplitude(1.1e-10));
+        EXPECT_EQ(Probe::frequency_for_wavenumber(2e6), 2e6);
+        EXPECT_EQ(Probe::sound_speed_for_wavenumber(1540), 1540.0);
+        EXPECT_TRUE(mexhost::warnings().empty());
+        EXPECT_EQ(Probe::frequency_for_wavenumber(1e-10), 1e6);
+        EXPECT_EQ(Probe::frequency_for_wavenumber(std::nan("")), 1e6);
+        EXPECT_EQ(Probe::sound_speed_for_wavenumber(0.0), 1500.0);
+    });
+    const std::string f = "f0 not set; using default of 1 MHz to calculate wavelength.";
+    EXPECT_EQ(mexhost::warnings(),
+              (std::vector<std::string>{f, f, "Sound speed not set; using default of 1500 m/s to calculate wavenumber."}));
+    std::string error;
+    try {
+        mexhost::run_call([] { Probe::shape_not_supported(); });
+    } catch (const mexhost::CallError& e) {
+        error = e.message();
+    }
+    EXPECT_EQ(error, "Transducer shape not supported for this function\n");
 }
 
 TEST(Transducer, RectanglePlaceholdersReportNotImplemented) {
