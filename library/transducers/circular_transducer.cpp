@@ -1,7 +1,11 @@
 #include "transducers/circular_transducer.h"
 
+#include "core/coordinate_grid.h"
+#include "core/medium.h"
 #include "core/numeric_helpers.h"
+#include "core/numerical_integration.h"
 #include "core/sse_math.h"
+#include "core/time_samples.h"
 
 #include <cmath>
 #include <complex>
@@ -15,12 +19,7 @@ using disc_field::WorkArray;
 
 namespace {
 
-const double kPi = 3.14159265358979;
-const double kTwoPi = 6.28318530717958;
-
-const char kNotSupported[] = "Transducer shape not supported for this function\n";
-const char kF0Default[] = "f0 not set; using default of 1 MHz to calculate wavelength.";
-const char kSoundSpeedDefault[] = "Sound speed not set; using default of 1500 m/s to calculate wavenumber.";
+const double kPi = transducer_pi;
 
 // Four entries j .. j+3 of a double table as single-precision lanes 0 .. 3; only
 // the first `count` entries are read, the other lanes are 0.
@@ -36,8 +35,6 @@ __m128 lane_mask(int count) {
     return _mm_castsi128_ps(_mm_cmplt_epi32(idx, _mm_set1_epi32(count)));
 }
 
-bool silent(double amplitude) { return std::fabs(amplitude) <= 1e-10; }
-
 }  // namespace
 
 namespace disc_field {
@@ -50,13 +47,10 @@ void map_rule_to_half_turn(NumericalIntegration const& rule, double* node, doubl
     }
 }
 
-double attenuation(Medium const& m, double f0) { return m._dBcmMHz * 100 * f0 / 1e6 / 8.685889638065037; }
-
-double wavenumber(double f, double c) { return kTwoPi / (c / f); }
+double wavenumber(double f, double c) { return transducer_two_pi / (c / f); }
 
 }  // namespace disc_field
 
-using disc_field::attenuation;
 using disc_field::map_rule_to_half_turn;
 using disc_field::wavenumber;
 
@@ -97,16 +91,11 @@ int CircularTransducer::fnm_cw() {
     const double a = radius;
     const double c = medium->_soundspeed;
     const double f0 = medium->_f0;
-    double f = f0;
-    if (!(f0 > 1e-10)) {
-        mexWarnMsgTxt(kF0Default);
-        f = 1e6;
-    }
-    const double k = wavenumber(f, c);
-    const double alpha = attenuation(*medium, f0);
+    const double k = wavenumber(frequency_for_wavenumber(f0), c);
+    const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
     const std::complex<double> P = medium->_rho_density * c * (a / kPi) * complex_weight;
 
-    if (silent(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude)) return status_ok;
 
     // Only a failed request of the standard allocator is absorbed: an error that
     // ends the call (the host's own out-of-memory report included) passes through.
@@ -155,7 +144,7 @@ int CircularTransducer::fnm_cw_sse() {
     const double c = medium->_soundspeed;
     const double f0 = medium->_f0;
     const double k = wavenumber(f0, c);
-    const double alpha = attenuation(*medium, f0);
+    const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
     const std::complex<double> P = medium->_rho_density * c * (a / kPi) * complex_weight;
 
     WorkArray C(N), C2(N), W(N);
@@ -232,10 +221,10 @@ int CircularTransducer::fnm_cw_apodized() {
     const double c = medium->_soundspeed;
     const double f0 = medium->_f0;
     const double k = wavenumber(f0, c);
-    const double alpha = attenuation(*medium, f0);
+    const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
     const int index = piston_apodization_index;
 
-    if (silent(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude)) return status_ok;
 
     WorkArray cos_psi(N), two_cos_psi(N), angle_weight(N), sigma(N), sigma2(N), radial_weight(N);
     map_rule_to_half_turn(*integral, cos_psi.data(), angle_weight.data());
@@ -302,17 +291,13 @@ int CircularTransducer::rayleigh_cw() {
     const int N = integral->get_npoints();
     const int npoints = global_coordinate_grid->npoints;
     const double a = radius;
-    double c = medium->_soundspeed;
-    if (!(c > 1e-10)) {
-        mexWarnMsgTxt(kSoundSpeedDefault);
-        c = 1500;
-    }
+    const double c = sound_speed_for_wavenumber(medium->_soundspeed);
     const double f0 = medium->_f0;
     const double k = wavenumber(f0, c);
-    const double alpha = attenuation(*medium, f0);
+    const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
     const std::complex<double> P = std::complex<double>(0.0, 2 * medium->_rho_density * f0) * complex_weight;
 
-    if (silent(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude)) return status_ok;
 
     const double dphi = kPi / N;
     const double dr = a / N;
@@ -350,11 +335,11 @@ int CircularTransducer::taperwave() {
     const double c = medium->_soundspeed;
     const double f0 = medium->_f0;
     const double k = wavenumber(f0, c);
-    const double alpha = attenuation(*medium, f0);
+    const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
     const int index = piston_apodization_index;
     const std::complex<double> P = std::complex<double>(0.0, 2 * medium->_rho_density * f0) * complex_weight;
 
-    if (silent(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude)) return status_ok;
 
     const double dphi = kPi / N;
     const double dr = a / N;
@@ -392,10 +377,10 @@ int CircularTransducer::rayleigh_cw_sse() {
     const double c = medium->_soundspeed;
     const double f0 = medium->_f0;
     const double k = wavenumber(f0, c);
-    const double alpha = attenuation(*medium, f0);
+    const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
     const std::complex<double> P = std::complex<double>(0.0, 2 * medium->_rho_density * f0) * complex_weight;
 
-    if (silent(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude)) return status_ok;
 
     const double dphi = kPi / N;
     const double dr = a / N;
@@ -573,15 +558,6 @@ int CircularTransducer::rayleigh_transient() { return status_not_implemented; }
 int CircularTransducer::kzk_transient() { return status_not_implemented; }
 int CircularTransducer::kzk_cw() { return status_not_implemented; }
 
-int CircularTransducer::init_fnm_tsd() {
-    mexErrMsgTxt(kNotSupported);
-    return status_ok;
-}
-int CircularTransducer::call_fnm_tsd() {
-    mexErrMsgTxt(kNotSupported);
-    return status_ok;
-}
-int CircularTransducer::free_fnm_tsd() {
-    mexErrMsgTxt(kNotSupported);
-    return status_ok;
-}
+int CircularTransducer::init_fnm_tsd() { return shape_not_supported(); }
+int CircularTransducer::call_fnm_tsd() { return shape_not_supported(); }
+int CircularTransducer::free_fnm_tsd() { return shape_not_supported(); }

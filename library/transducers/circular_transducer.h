@@ -85,9 +85,6 @@ private:
 // tables (the shared table itself is left as it is).
 void map_rule_to_half_turn(NumericalIntegration const& rule, double* node, double* weight);
 
-// Attenuation in nepers per metre at frequency f0.
-double attenuation(Medium const& m, double f0);
-
 // Wavenumber 2 pi f / c, formed as 2 pi over the wavelength.
 double wavenumber(double f, double c);
 

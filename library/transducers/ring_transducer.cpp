@@ -1,6 +1,9 @@
 #include "transducers/ring_transducer.h"
 
+#include "core/coordinate_grid.h"
+#include "core/medium.h"
 #include "core/numeric_helpers.h"
+#include "core/numerical_integration.h"
 #include "transducers/circular_transducer.h"
 
 #include <cmath>
@@ -8,14 +11,12 @@
 #include <iostream>
 
 using disc_field::WorkArray;
-using disc_field::attenuation;
 using disc_field::map_rule_to_half_turn;
 using disc_field::wavenumber;
 
 namespace {
 
-const double kPi = 3.14159265358979;
-const char kNotSupported[] = "Transducer shape not supported for this function\n";
+const double kPi = transducer_pi;
 
 }  // namespace
 
@@ -52,7 +53,7 @@ void RingTransducer::mex_debug(int level) {
 // Fast nearfield method: the disc sums of the outer radius b and the inner
 // radius a in one loop over the angle nodes.
 int RingTransducer::fnm_cw() {
-    if (std::fabs(amplitude) <= 1e-10) return status_ok;
+    if (silent_amplitude(amplitude)) return status_ok;
     const int N = integral->get_npoints();
     const int npoints = global_coordinate_grid->npoints;
     const double a = inner_radius;
@@ -60,7 +61,7 @@ int RingTransducer::fnm_cw() {
     const double c = medium->_soundspeed;
     const double f0 = medium->_f0;
     const double k = wavenumber(f0, c);
-    const double alpha = attenuation(*medium, f0);
+    const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
 
     WorkArray C(N), Cb(N), Ca(N), W(N);
     map_rule_to_half_turn(*integral, C.data(), W.data());
@@ -109,9 +110,9 @@ int RingTransducer::rayleigh_cw() {
     const double c = medium->_soundspeed;
     const double f0 = medium->_f0;
     const double k = wavenumber(f0, c);
-    const double alpha = attenuation(*medium, f0);
+    const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
     const std::complex<double> P = std::complex<double>(0.0, 2 * medium->_rho_density * f0) * complex_weight;
-    if (std::fabs(amplitude) <= 1e-10) return status_ok;
+    if (silent_amplitude(amplitude)) return status_ok;
 
     const double db = b / N;
     const double da = a / N;
@@ -172,15 +173,6 @@ int RingTransducer::rayleigh_transient() { return status_not_implemented; }
 int RingTransducer::kzk_transient() { return status_not_implemented; }
 int RingTransducer::kzk_cw() { return status_not_implemented; }
 
-int RingTransducer::init_fnm_tsd() {
-    mexErrMsgTxt(kNotSupported);
-    return status_ok;
-}
-int RingTransducer::call_fnm_tsd() {
-    mexErrMsgTxt(kNotSupported);
-    return status_ok;
-}
-int RingTransducer::free_fnm_tsd() {
-    mexErrMsgTxt(kNotSupported);
-    return status_ok;
-}
+int RingTransducer::init_fnm_tsd() { return shape_not_supported(); }
+int RingTransducer::call_fnm_tsd() { return shape_not_supported(); }
+int RingTransducer::free_fnm_tsd() { return shape_not_supported(); }
