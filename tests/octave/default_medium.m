@@ -1,0 +1,6 @@
+function m = default_medium()
+% DEFAULT_MEDIUM  A soft-tissue medium structure with every field the plug-ins read.
+  m = struct('soundspeed', 1540, 'density', 1000, 'attenuationdBcmMHz', 0.5, ...
+             'bloodperfusion', 0.5, 'specificheat', 3600, 'specificheatofblood', 3800, ...
+             'thermalconductivity', 0.5, 'nonlinearityparameter', 3.5, 'powerlawexponent', 1.1);
+end

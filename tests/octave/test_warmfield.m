@@ -1,0 +1,79 @@
+function test_warmfield()
+% warmfield in Octave: values against an independent relaxation, refusals, shapes.
+  m = default_medium();
+
+  % One sweep on 3x3x3: the centre equals 1.86 Q / (wb cb + 2 kappa (ax + ay + az)).
+  p = zeros(3, 3, 3); p(2, 2, 2) = 3 + 4i;
+  T = warmfield(p, m, 1e-3, 2e-3, 3e-3, 1);
+  Q = 25 * m.attenuationdBcmMHz / (m.density * m.soundspeed);
+  want = 1.86 * Q / (m.bloodperfusion * m.specificheatofblood + ...
+                     2 * m.thermalconductivity * (1 / 1e-6 + 1 / 4e-6 + 1 / 9e-6));
+  assert(T(2, 2, 2), want, 1e-15 * want);
+  T(2, 2, 2) = 0;
+  assert(all(T(:) == 0));
+
+  % A random field over many sweeps equals a few-line SOR written here.
+  rand('seed', 3); randn('seed', 3);
+  p = 1e5 * (randn(6, 5, 7) + 1i * randn(6, 5, 7));
+  h = [2e-4, 3e-4, 2.5e-4];
+  T = warmfield(p, m, h(1), h(2), h(3), 30.7);
+  assert(size(T), [6, 5, 7]);
+  assert(isreal(T) && isa(T, 'double'));
+  R = zeros(size(p));
+  q = abs(p).^2 * m.attenuationdBcmMHz / (m.density * m.soundspeed);
+  k = m.thermalconductivity;
+  den = m.bloodperfusion * m.specificheatofblood + 2 * k * sum(1 ./ h.^2);
+  for s = 1:30
+    for c = 2:6
+      for b = 2:4
+        for a = 2:5
+          lap = (R(a+1,b,c) + R(a-1,b,c)) / h(1)^2 + (R(a,b+1,c) + R(a,b-1,c)) / h(2)^2 ...
+              + (R(a,b,c+1) + R(a,b,c-1)) / h(3)^2;
+          R(a,b,c) = (1 - 1.86) * R(a,b,c) + 1.86 * (k * lap + q(a,b,c)) / den;
+        end
+      end
+    end
+  end
+  assert(T, R, 1e-12 * max(abs(R(:))));
+  assert(all(T([1 end], :, :)(:) == 0) && all(T(:, [1 end], :)(:) == 0) && all(T(:, :, [1 end])(:) == 0));
+
+  % Real input is taken with zero imaginary part.
+  assert(warmfield(real(p), m, h(1), h(2), h(3), 5), warmfield(complex(real(p), 0 * p), m, h(1), h(2), h(3), 5));
+
+  % A dimension below 3 leaves no interior point; a NaN spacing is accepted.
+  assert(warmfield(ones(2, 4, 5) * 1e6, m, 1, 1, 1, 4), zeros(2, 4, 5));
+  T = warmfield(zeros(3, 3, 3), m, NaN, 1, 1, 1);
+  assert(size(T), [3 3 3]);
+
+  % Refusals, in the order they are checked.
+  p = zeros(3, 3, 3);
+  expect_error(@() warmfield(p, m, 1, 1, 1, 1), 'This function requires exactly one output parameter.');
+  expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1)), ...
+               'This function requires exactly 6 arguments. See the documentation for details.');
+  expect_error(@() assign1(@() warmfield(zeros(3, 3), m, 1, 1, 1, 1)), 'Input pressure must have three dimensions.');
+  expect_error(@() assign1(@() warmfield(single(p), m, 1, 1, 1, 1)), 'Input pressure must be a double array (real or complex).');
+  expect_error(@() assign1(@() warmfield(int8(p), m, 1, 1, 1, 1)), 'Input pressure must be a double array (real or complex).');
+  expect_error(@() assign1(@() warmfield(p, 5, 1, 1, 1, 1)), 'Medium must be a MATLAB structure.');
+  expect_error(@() assign1(@() warmfield(p, rmfield(m, 'soundspeed'), 1, 1, 1, 1)), ...
+               'Medium object is not structured correctly. Please see the documentation for the correct structure.');
+  expect_error(@() assign1(@() warmfield(p, rmfield(m, 'powerlawexponent'), 1, 1, 1, 1)), ...
+               'Medium object is not structured correctly. Please see the documentation for the correct structure.');
+  expect_error(@() assign1(@() warmfield(p, repmat(m, 0, 1), 1, 1, 1, 1)), ...
+               'Medium object is not structured correctly. Please see the documentation for the correct structure.');
+  bad = m; bad.density = 'heavy';
+  expect_error(@() assign1(@() warmfield(p, bad, 1, 1, 1, 1)), 'Medium field "density" must hold a numeric value.');
+  expect_error(@() assign1(@() warmfield(p, m, 'a', 1, 1, 1)), 'dx must be numeric.');
+  expect_error(@() assign1(@() warmfield(p, m, 0, 1, 1, 1)), 'dx must be positive and non-zero.');
+  expect_error(@() assign1(@() warmfield(p, m, [], 1, 1, 1)), 'dx must not be empty.');
+  expect_error(@() assign1(@() warmfield(p, m, 1, -2, 1, 1)), 'dy must be positive and non-zero.');
+  expect_error(@() assign1(@() warmfield(p, m, 1, 1, {}, 1)), 'dz must be numeric.');
+  expect_error(@() assign1(@() warmfield(p, m, 1, 1, 0, 1)), 'dz must be positive and non-zero.');
+  expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1, 'x')), 'Number of iterations must be numeric.');
+  expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1, 0.9)), 'Number of iterations must be positive and non-zero.');
+  expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1, 2^31)), 'Number of iterations must be positive and non-zero.');
+  expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1, NaN)), 'Number of iterations must be positive and non-zero.');
+end
+
+function assign1(f)
+  x = f(); %#ok<NASGU>
+end
