@@ -1,5 +1,6 @@
 #include "core/excitation_pulses.h"
 
+#include "core/sse_math.h"
 #include "core/time_samples.h"
 
 #include <cmath>
@@ -65,6 +66,7 @@ void ToneBurst::spatial_tsd(float* out, float const& tau) const {
 }
 
 void ToneBurst::temporal_tsd(double* out, TimeSamples const* t, int const& n, double const& t0) const {
+    if (t == nullptr) return;
     for (int i = 0; i < n; ++i) {
         const double x = w0 * (t->time_index_value(i) - t0);
         out[i] = std::sin(x);
@@ -73,8 +75,22 @@ void ToneBurst::temporal_tsd(double* out, TimeSamples const* t, int const& n, do
 }
 
 void ToneBurst::temporal_tsd(float* out, TimeSamples const* t, int const& n, float const& t0) const {
+    if (t == nullptr) return;
+    // Four samples at a time through the four-lane sine and cosine, the rest
+    // one at a time in double.
+    const __m128 w = _mm_set1_ps(static_cast<float>(w0));
     const double start = static_cast<double>(t0);
     int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 u = _mm_setr_ps(static_cast<float>(t->time_index_value(i) - start),
+                                     static_cast<float>(t->time_index_value(i + 1) - start),
+                                     static_cast<float>(t->time_index_value(i + 2) - start),
+                                     static_cast<float>(t->time_index_value(i + 3) - start));
+        __m128 s, c;
+        sincos_ps(_mm_mul_ps(u, w), &s, &c);
+        _mm_storeu_ps(out + i, s);
+        _mm_storeu_ps(out + n + i, _mm_sub_ps(_mm_setzero_ps(), c));
+    }
     for (; i < n; ++i) {
         const float u = static_cast<float>(t->time_index_value(i) - start);
         const double x = static_cast<double>(u) * w0;
@@ -134,10 +150,12 @@ void HanningPulse::spatial_tsd(float* out, float const& tau) const {
 }
 
 void HanningPulse::temporal_tsd(double* out, TimeSamples const* t, int const& n, double const& t0) const {
+    if (t == nullptr) return;
     for (int i = 0; i < n; ++i) hanning_temporal(out, n, i, w0, ww, t->time_index_value(i) - t0);
 }
 
 void HanningPulse::temporal_tsd(float* out, TimeSamples const* t, int const& n, float const& t0) const {
+    if (t == nullptr) return;
     const double start = static_cast<double>(t0);
     for (int i = 0; i < n; ++i) {
         const float u = static_cast<float>(t->time_index_value(i) - start);
@@ -217,6 +235,7 @@ void tcubed_temporal(double* f, double w0, double B, double u) {
 }  // namespace
 
 void TCubedPulse::temporal_tsd(double* out, TimeSamples const* t, int const& n, double const& t0) const {
+    if (t == nullptr) return;
     double f[8];
     for (int i = 0; i < n; ++i) {
         tcubed_temporal(f, w0, B, t->time_index_value(i) - t0);
@@ -225,6 +244,7 @@ void TCubedPulse::temporal_tsd(double* out, TimeSamples const* t, int const& n, 
 }
 
 void TCubedPulse::temporal_tsd(float* out, TimeSamples const* t, int const& n, float const& t0) const {
+    if (t == nullptr) return;
     const double start = static_cast<double>(t0);
     double f[8];
     for (int i = 0; i < n; ++i) {
