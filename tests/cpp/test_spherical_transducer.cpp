@@ -738,6 +738,28 @@ TEST(SphericalTransient, DecompositionsAgreeWithDirectEvaluation) {
     }
 }
 
+TEST(SphericalTransient, TCubedDecompositionOutOfRangeIsEvaluatedDirectly) {
+    // A delay of 50 us puts the first local times at u = -50 us, where the
+    // pulse's time factor e^{-B u} overflows (B u = -1500): the operation
+    // evaluates the pulse directly instead of ending the call or returning NaN.
+    Shell s;
+    s.ndiv = 24;
+    s.delay = 5e-5;
+    TCubedPulse tcubed(1e18, 3e6, 1e-6, 3e7, 3);
+    const std::vector<Vec3> pts = {{0, 0, 0.03}, {0.02, 0, 0.01}};
+    const Clock clock{5e-9, 0, 1.0e-4};
+    const auto direct = transient(s, pts, &Transducer::fnm_transient, clock, &tcubed);
+    for (Method m : {&Transducer::fnm_tsd, &Transducer::fnm_tsd_low_precision, &Transducer::fnm_fdtsd}) {
+        const auto p = transient(s, pts, m, clock, &tcubed);
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const double peak = max_abs(direct[i]);
+            ASSERT_GT(peak, 0.0);
+            for (int n = 0; n < clock.count(); ++n) ASSERT_NEAR(p[i][n], direct[i][n], 2e-3 * peak) << i;
+        }
+    }
+    EXPECT_TRUE(mexhost::warnings().empty());
+}
+
 TEST(SphericalTransient, CentreOfCurvatureIsTheDelayedPulseDerivative) {
     Shell s;
     s.delay = 2e-7;
