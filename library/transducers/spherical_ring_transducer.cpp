@@ -29,7 +29,8 @@ void fill_theta(int n, double dtheta, double* theta, double* sintheta, double* c
 
 }  // namespace
 
-SphericalRingTransducer::SphericalRingTransducer() : Transducer() {}
+SphericalRingTransducer::SphericalRingTransducer()
+    : Transducer(), inner_radius(0.0), outer_radius(0.0), geometric_focus(0.0) {}
 
 SphericalRingTransducer::SphericalRingTransducer(double inner, double outer, double focus)
     : Transducer(), inner_radius(inner), outer_radius(outer), geometric_focus(focus) {}

@@ -637,7 +637,7 @@ void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float 
 
 using spherical_cap::Cap;
 
-SphericalTransducer::SphericalTransducer() : Transducer() {}
+SphericalTransducer::SphericalTransducer() : Transducer(), radius(0.0), ROC(0.0) {}
 
 SphericalTransducer::SphericalTransducer(double radius_, double roc) : Transducer(), radius(radius_), ROC(roc) {}
 

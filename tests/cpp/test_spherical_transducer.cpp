@@ -822,3 +822,48 @@ TEST(SphericalTransient, AmplitudeGuardAndMissingExcitation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SphericalElements, DiagnosticDumpsNameTheGeometry) {
+    std::string shell, ring;
+    mexhost::clear_transcript();
+    mexhost::run_call([] {
+        SphericalTransducer s(0.01, 0.05);
+        s.mex_debug(1);
+    });
+    shell = mexhost::printed();
+    mexhost::clear_transcript();
+    mexhost::run_call([] {
+        SphericalRingTransducer r(0.002, 0.01, 0.05);
+        r.mex_debug(1);
+    });
+    ring = mexhost::printed();
+    const std::string tail = "radius: 0.010000\n";
+    ASSERT_GE(shell.size(), tail.size());
+    EXPECT_EQ(shell.substr(shell.size() - tail.size()), tail);
+    const std::string ring_tail = "inner radius: 0.002000\nouter radius: 0.010000\ngeometric focus: 0.050000\n\n";
+    ASSERT_GE(ring.size(), ring_tail.size());
+    EXPECT_EQ(ring.substr(ring.size() - ring_tail.size()), ring_tail);
+}
+
+TEST(SphericalElements, DefaultConstructedElementIsRefusedWithAMessage) {
+    std::string error;
+    try {
+        mexhost::run_call([] {
+            CoordinateGrid grid;
+            grid.SinglePoint(0, 0, 0.01);
+            Medium medium;
+            medium._soundspeed = 1500;
+            SphericalTransducer s;
+            s.set_global_coordinate_grid(&grid);
+            s.set_medium(&medium);
+            s.impulse_begin_and_end_times();
+        });
+    } catch (const mexhost::CallError& e) {
+        error = e.message();
+    }
+    EXPECT_EQ(error.rfind("SphericalTransducer: the aperture radius must lie between 0", 0), 0u) << error;
+}
+
+}  // namespace
