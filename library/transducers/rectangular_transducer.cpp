@@ -645,10 +645,7 @@ int RectangularTransducer::impulse_response() {
 // Operations this shape does not have (yet)
 
 int RectangularTransducer::fnm_cw_apodized() { return status_not_implemented; }
-int RectangularTransducer::radiator_cw() { return status_not_implemented; }
-int RectangularTransducer::rayleigh_cw() { return status_not_implemented; }
 int RectangularTransducer::taperwave() { return status_not_implemented; }
-int RectangularTransducer::rayleigh_cw_sse() { return status_not_implemented; }
 int RectangularTransducer::fnm_transient() { return status_not_implemented; }
 int RectangularTransducer::fnm_transient_behind_source() { return status_not_implemented; }
 int RectangularTransducer::fnm_fdtsd() { return status_not_implemented; }

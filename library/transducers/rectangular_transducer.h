@@ -25,7 +25,11 @@ public:
     int floatwave() override;
     int fnm_cw_sse() override;
     int lanewave() override;
+    // Rayleigh integral as a sum of small far-field radiators sized by the
+    // wavelength and the depth of each point.
     int radiator_cw() override;
+    // Rayleigh integral by a two-dimensional Gauss rule: double precision, and
+    // single precision with four nodes per vector step.
     int rayleigh_cw() override;
     int taperwave() override;
     int rayleigh_cw_sse() override;
