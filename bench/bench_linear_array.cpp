@@ -9,6 +9,7 @@
 #include "core/numerical_integration.h"
 #include "transducers/rectangular_transducer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -192,19 +193,23 @@ int main() {
     const double lane_error = max_error(lane, ref);
 
     // Refine the per-face rule (across the element, then along it) until it is as accurate as lanewave.
-    int n = 1, m = 2;
+    // The rule keeps the face's aspect ratio: n across the width, m along the height.
+    int n = 1, m = 1;
     double ray_error = 0;
     for (;;) {
+        n = std::max(1, static_cast<int>(std::lround(m * width / height)));
         ray_error = max_error(rayleigh(sample, n, m), ref);
         if (ray_error <= lane_error || m >= 512) break;
-        if (n < 8) n *= 2;
-        m *= 2;
+        m = std::max(m + 1, static_cast<int>(m * 1.2));
     }
     // Time the Rayleigh sum on the sample and scale to the whole lattice.
     double t_sample = seconds([&] { rayleigh(sample, n, m); });
     double t_ray = t_sample * (double(nx) * nz) / sample.size();
 
-    std::printf("64-element linear array, %d x %d x-z lattice, ndiv 8, %d elements\n", nx, nz, nelem);
+    double peak = 0;
+    for (const cplx& v : ref) peak = std::max(peak, std::abs(v));
+    std::printf("64-element linear array, %d x %d x-z lattice, ndiv 8, %d elements (peak |p| %.3g Pa)\n", nx, nz,
+                nelem, peak);
     std::printf("  floatwave            : %8.3f s per call\n", t_float);
     std::printf("  lanewave             : %8.3f s per call   (max error %.2e Pa against a converged field)\n", t_lane,
                 lane_error);

@@ -227,7 +227,7 @@ TEST_F(CwPlugins, RefusalsInOrder) {
         {"ndiv 0", &floatwave, 1, {arr, grid, med, A.scalar(0), f}, "Specified number of abscissas is less than 1.\n",
          "Illegal number of abscissas 0\n"},
         {"unknown shape", &floatwave, 1,
-         {with({rect(1e-3, 1e-3), rect(1e-3, 1e-3), {"Rect", {{"width", 1e-3}, {"height", 1e-3}}}}), grid, med, one, f},
+         {with({rect(1e-3, 1e-3), rect(1e-3, 1e-3), {"Rect", {{"width", 1e-3}, {"height", 1e-3}, {"amplitude", 1}, {"phase", 0}}}}), grid, med, one, f},
          "Invalid transducer shape identifier.\n", "*** Rect is not a valid transducer shape (element 3) ***\n"},
         {"sph_ring", &floatwave, 1, {with({{"sph_ring", {{"width", 1e-3}}}}), grid, med, one, f},
          "Invalid transducer shape identifier.\n", "*** sph_ring is not a valid transducer shape (element 1) ***\n"},
