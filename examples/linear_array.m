@@ -15,7 +15,7 @@ array = struct('shape', 'rect', 'width', width, 'height', height, ...
                'amplitude', 1, 'phase', 0);
 for i = 1:nelem
   % A phase of +k r at element i cancels its propagation phase exp(-i k r) at the focus.
-  array(i).phase = mod(k * norm(array(i).center - focus), 2 * pi);
+  array(i).phase = mod(k * norm(array(i).center(:)' - focus), 2 * pi);
 end
 
 grid = struct('xmin', -30e-3, 'xmax', 30e-3, 'ymin', 0, 'ymax', 0, ...
