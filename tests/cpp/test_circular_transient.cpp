@@ -277,3 +277,22 @@ TEST(CircularTransient, RealDecompositionOfASampledSignalEndsTheCall) {
         EXPECT_NE(msg.find("no real time-space decomposition"), std::string::npos) << msg;
     }
 }
+
+// Window bounds far beyond the range of a 32-bit index (a point 1 km away,
+// sampled every picosecond), and a sound speed of 0 (infinite delays), give
+// empty windows rather than wrapped indices.
+TEST(CircularTransient, WindowsBeyondTheIndexRangeAndInfiniteDelaysAreEmpty) {
+    for (auto op : {op_tsd, op_fdtsd, op_transient, op_low_precision, op_sse, op_rayleigh}) {
+        CircularTransducer e(a);
+        const Trace far = run_transient(e, op, {{0, 0, 1e3}, {2 * a, 0, 1e3}}, water(0.0), 8, hanning(), 1e-12, 0.0,
+                                        1e-9);
+        EXPECT_EQ(far.status, 0);
+        EXPECT_EQ(far.peak(), 0.0);
+        Medium still = water(0.0);
+        still._soundspeed = 0;
+        const Trace r = run_transient(e, op, {{0, 0, 0}, {0.5 * a, 0, 1e-3}, {2 * a, 0, 1e-3}}, still, 8, hanning(),
+                                      1e-8, 0.0, 1e-5);
+        EXPECT_EQ(r.status, 0);
+        for (double v : r.p) EXPECT_TRUE(std::isfinite(v));
+    }
+}
