@@ -325,6 +325,23 @@ TEST_F(GlideTraces, SilentAlinesStayZeroAndMemoryIsReturned) {
     EXPECT_EQ(mexhost::live_arrays(), arrays + 1);
 }
 
+TEST_F(GlideTraces, DiscAndRingElementsAgreeBetweenShiftAndRecomputation) {
+    Element ring = disc(0.0, 0.4e-3, {1.0, 0.7}, {0.0, 17e-9});
+    ring.shape = "ring";
+    ring.geometry = {{"inner_radius", 0.2e-3}, {"outer_radius", 0.6e-3}};
+    mxArray* tx = transducer_array(arena, {disc(0.5e-3, -0.6e-3, {1.0, 0.4}, {12e-9, 0.0})});
+    mxArray* rx = transducer_array(arena, {ring});
+    mxArray* sc = scatterers(arena, {{0.2e-3, -0.1e-3, 4.7e-3, 1.0}});
+    const Args base = imaging(tx, rx, sc, 2);
+    const std::vector<mxArray*> flux = run("fluxchannels", 1, base);
+    const std::vector<mxArray*> glide = run("glidechannels", 1, with(base, {64 * kFs}));
+    ASSERT_NE(flux[0], nullptr);
+    ASSERT_NE(glide[0], nullptr);
+    const std::vector<double> f = values(flux[0]);
+    ASSERT_GT(max_abs(f), 0.0);
+    EXPECT_LT(max_difference(f, values(glide[0])), 2e-4 * max_abs(f));
+}
+
 // The calls of the Octave test (tests/octave/test_glide.m), whose values it
 // checks under Octave: both hosts must give the same numbers.
 TEST_F(GlideTraces, PinnedValuesSharedWithOctave) {
