@@ -3,6 +3,7 @@
 #include "cw_frame.h"
 
 #include "core/excitation_function.h"
+#include "core/numeric_helpers.h"
 #include "core/scatterer.h"
 #include "core/transducer.h"
 
@@ -143,10 +144,17 @@ void DtshiftWork::size_memory(const EchoSpan& span) {
             for (int n = 0; n < side.count; ++n) {
                 const std::size_t u = static_cast<std::size_t>(n);
                 response_times(side.elements[u], &b[u], &e[u]);
-                // The time vector of the response (a negative fs_sim is refused here).
-                call.time_vector.generatetimevectorfromminmaxdeltat(dt_sim, b[u], e[u]);
+                // The samples of the response's time vector, by the time vector's
+                // own count rule; a window it refuses (a negative fs_sim among
+                // them) ends the call with the time vector's message.
+                int nt = 0;
+                double computed = 0.0;
+                if (!(dt_sim >= 0.0) || !(e[u] - b[u] >= 0.0) || !count_of_values(b[u], e[u], dt_sim, &nt, &computed)) {
+                    call.time_vector.generatetimevectorfromminmaxdeltat(dt_sim, b[u], e[u]);
+                    nt = call.time_vector.nt;
+                }
                 const double stored = std::ceil(e[u] * fs_sim) - std::floor(b[u] * fs_sim) + 1.0;
-                rows = std::max(rows, std::max(static_cast<double>(call.time_vector.nt), stored));
+                rows = std::max(rows, std::max(static_cast<double>(nt), stored));
                 if (!(rows <= 2147483647.0)) mexErrMsgTxt(kBufferLength);
             }
             for (int a = 0; a < call.nal; ++a)
