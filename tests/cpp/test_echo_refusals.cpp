@@ -14,7 +14,7 @@ namespace {
 constexpr double kFs = 50e6;
 
 class EchoRefusals : public ::testing::Test {
-protected:
+public:
     mexhost::Plugin duet{mexhost::plugin_path("echoduet")};
     mexhost::Plugin channels{mexhost::plugin_path("echochannels")};
     mexhost::Plugin sum{mexhost::plugin_path("echosum")};
