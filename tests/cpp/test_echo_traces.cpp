@@ -266,3 +266,25 @@ TEST_F(EchoTraces, NegativeDelaysMoveTheStartIndexAndWarn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The values that tests/octave/test_echoduet.m expects from Octave for the same
+// echosum call: both hosts give the same numbers.
+TEST_F(EchoArrays, SummedTraceMatchesTheValuesPinnedForOctave) {
+    std::vector<mxArray*> s = run(sum, array_args(), 1);
+    const std::vector<double> v = values(s[0]);
+    double total = 0.0;
+    std::size_t where = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        total += std::fabs(v[i]);
+        if (std::fabs(v[i]) > std::fabs(v[where])) where = i;
+    }
+    EXPECT_EQ(mxGetM(s[0]), 992u);
+    EXPECT_NEAR(total, 15579.128889406364, 1e-10 * 15579.13);
+    EXPECT_EQ(where + 1, 365u);  // MATLAB index
+    EXPECT_NEAR(v[where], 314.54730345284139, 1e-10 * 314.55);
+    EXPECT_NEAR(v[where + 5], -283.47070924262721, 1e-10 * 314.55);
+}
+
+}  // namespace
