@@ -217,3 +217,26 @@ TEST_F(EchoRefusals, DefaultsAndToleratedInputs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EchoRefusals, CallsLeaveNoMemoryBehind) {
+    std::vector<const mxArray*> good = valid(), bad_shape = valid(), silent = valid();
+    Element upper = rect(0, {1}, {0});
+    upper.shape = "RECT";
+    bad_shape[1] = transducer_array(arena, {rect(0, {1}, {0}), upper});
+    silent[1] = transducer_array(arena, {rect(0, {0}, {0})});
+    std::vector<const mxArray*> nine(good.begin(), good.end() - 1);
+    const std::size_t blocks = mexhost::live_blocks(), arrays = mexhost::live_arrays();
+    for (int i = 0; i < 3; ++i) {
+        for (mxArray* a : duet.call(2, good)) mxDestroyArray(a);
+        for (mxArray* a : channels.call(2, nine)) mxDestroyArray(a);
+        for (mxArray* a : sum.call(1, nine)) mxDestroyArray(a);
+        EXPECT_NE(error(duet, 1, bad_shape), "");
+        EXPECT_NE(error(duet, 1, silent), "");
+    }
+    EXPECT_EQ(mexhost::live_blocks(), blocks);
+    EXPECT_EQ(mexhost::live_arrays(), arrays);
+}
+
+}  // namespace

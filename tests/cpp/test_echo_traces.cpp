@@ -158,6 +158,55 @@ TEST_F(EchoTraces, SampledExcitationsUseTheGradientOfTheirFirstSamples) {
     expect_close(values(out[0]), want);
 }
 
+TEST_F(EchoTraces, PulsesShorterThanOneSampleKeepTheWholeEcho) {
+    // trunc(0.4) = 0: one derivative sample per side, 2 pi f0 at t = 0.
+    const double pw = 0.4 / kFs, c = kSoundSpeed;
+    const double tfar = std::sqrt(kHalfWidth * kHalfWidth + kHalfHeight * kHalfHeight + kDepth * kDepth) / c;
+    AxisWindow w = axis_window([c](double t) { return rect_axis_response(t, kHalfWidth, kHalfHeight, kDepth, c); },
+                               kDepth / c, tfar, 0.0, 1.0, pw, kFs);
+    const double d = 2 * kPi * kF0;
+    std::vector<double> v = convolve(w.samples, w.samples);
+    for (double& x : v) x *= d * d;
+    const std::size_t rows = 2 * static_cast<std::size_t>(std::ceil(2 * (tfar + pw) * kFs));
+    const std::vector<double> want = rf_trace(v, 2L * w.begin, 0, rows, kFs);
+    const mxArray* p = pulse(arena, kF0, pw);
+    auto a = args({rect(0, {1}, {0})}, {rect(0, {1}, {0})}, {{0, 0, kDepth, 1}}, 1, p, p);
+    for (const mexhost::Plugin* plugin : {&duet, &channels, &sum}) {
+        std::vector<mxArray*> out = run(*plugin, a, 1, plugin == &duet ? 1 : 0);
+        expect_close(values(out[0]), want);
+    }
+}
+
+TEST_F(EchoTraces, ScattererBehindADiscStaysInsideItsBuffers) {
+    // Behind a disc the response starts at z / c < 0 without any negative delay:
+    // the traces still hold the whole window and the output keeps its start 0.
+    auto a = args({disc(1e-3, 0, {1}, {0})}, {disc(1e-3, 0, {1}, {0})}, {{0.2e-3, 0, -2e-3, 1}, {0, 0, kDepth, 1}}, 1);
+    for (const mexhost::Plugin* plugin : {&duet, &channels, &sum}) {
+        std::vector<mxArray*> out = run(*plugin, a, 2, plugin == &duet ? 1 : 0);
+        EXPECT_EQ(*mxGetPr(out[1]), 0.0);
+        const std::vector<double> v = values(out[0]);
+        for (double x : v) ASSERT_TRUE(std::isfinite(x));
+        EXPECT_GT(max_abs(v), 0.0);
+    }
+}
+
+TEST_F(EchoTraces, EveryShapeCodeMakesItsElement) {
+    Element ring;
+    ring.shape = "ring";
+    ring.geometry = {{"inner_radius", 0.5e-3}, {"outer_radius", 1e-3}};
+    Element shell;
+    shell.shape = "shel";
+    shell.geometry = {{"radius", 1e-3}, {"rad_curvature", 6e-3}};
+    Element annulus;
+    annulus.shape = "sph ring";
+    annulus.geometry = {{"inner_radius", 0.5e-3}, {"outer_radius", 1e-3}, {"geometric_focus", 6e-3}};
+    for (const Element& e : {ring, shell, annulus, disc(1e-3, 0, {1}, {0}), rect(0, {1}, {0})}) {
+        SCOPED_TRACE(e.shape);
+        std::vector<mxArray*> out = run(channels, args({e}, {rect(0, {1}, {0})}, {{0, 0, kDepth, 1}}, 1), 1);
+        EXPECT_GT(max_abs(values(out[0])), 0.0);
+    }
+}
+
 // Two transmit and two receive rectangles off the scatterers' axes, two A-lines
 // with their own amplitudes and delays; receive element 0 is silent in A-line 1.
 class EchoArrays : public EchoTraces {
