@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace echotest;
 
 namespace {
@@ -41,7 +43,9 @@ protected:
         if (dec > 0) a.push_back(arena.scalar(dec));
         mexhost::clear_transcript();
         std::vector<mxArray*> out;
-        EXPECT_EQ(testutil::call_error(p, arena, nlhs, a, &out), "");
+        const std::string error = testutil::call_error(p, arena, nlhs, a, &out);
+        // A failed call ends the test (gtest reports the exception).
+        if (!error.empty()) throw std::runtime_error("call failed: " + error);
         return out;
     }
 
@@ -282,9 +286,10 @@ TEST_F(EchoTraces, DelaysShiftTracesByTheirSampleCount) {
         run(duet, args({rect(0, {1}, {-7 / kFs})}, {rect(0, {1}, {0})}, {{0, 0, kDepth, 1}}, 1), 2, 1);
     EXPECT_TRUE(mexhost::warnings().empty());
     EXPECT_EQ(*mxGetPr(early[1]), 0.0);
+    // The span is 7 samples shorter, so R is 14 rows shorter.
     const std::vector<double> e = values(early[0]);
-    expect_close(std::vector<double>(e.begin(), e.begin() + static_cast<long>(p.size()) - 7),
-                 std::vector<double>(p.begin() + 7, p.end()));
+    ASSERT_EQ(e.size() + 14, p.size());
+    expect_close(e, std::vector<double>(p.begin() + 7, p.begin() + 7 + static_cast<long>(e.size())));
 }
 
 TEST_F(EchoTraces, NegativeDelaysMoveTheStartIndexAndWarn) {
