@@ -1,5 +1,7 @@
 #include "imaging_arguments.h"
 
+#include "arguments.h"
+
 #include "core/excitation_function.h"
 #include "core/scatterer.h"
 #include "core/transducer.h"
@@ -126,13 +128,6 @@ ImagingCall::~ImagingCall() {
     for (Scatterer* s : scatterers) delete s;
 }
 
-int truncate_count(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return std::numeric_limits<int>::max();
-    if (v <= -2147483648.0) return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
-
 void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray* prhs[],
                             const ImagingSignature& signature) {
     if (nlhs != 1 && nlhs != 2) mexErrMsgTxt("This function requires one or two output parameters.\n");
@@ -163,10 +158,10 @@ void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray
     call.dt = 1.0 / call.fs;
 
     if (!is_real_number(prhs[5])) mexErrMsgTxt("ndiv must be a real number.\n");
-    call.ndiv = truncate_count(mxGetScalar(prhs[5]));
+    call.ndiv = truncate_to_int32(mxGetScalar(prhs[5]));
 
     if (!is_real_number(prhs[6])) mexErrMsgTxt("Number of A-lines must be a real number.");
-    call.nal = truncate_count(mxGetScalar(prhs[6]));
+    call.nal = truncate_to_int32(mxGetScalar(prhs[6]));
     if (call.nal < 1) mexErrMsgTxt("Number of A-lines must be greater than zero.");
 
     if (!call.quadrature.allocate_memory(call.ndiv)) mexErrMsgTxt("Out of Memory");
@@ -179,7 +174,7 @@ void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray
 int read_dec_factor(const mxArray* a) {
     const char* message = "dec_factor must be a real number greater than 1.\n";
     if (!is_real_number(a)) mexErrMsgTxt(message);
-    const int dec = truncate_count(mxGetScalar(a));
+    const int dec = truncate_to_int32(mxGetScalar(a));
     if (dec < 1) mexErrMsgTxt(message);
     return dec;
 }

@@ -106,8 +106,4 @@ double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, Imagin
 // Reads the scatterer array s into Scatterer objects (appended to out).
 void read_scatterer_array(const mxArray* s, std::vector<Scatterer*>& out);
 
-// v truncated toward zero to a 32-bit integer, saturating at the int32 range;
-// NaN gives 0.
-int truncate_count(double v);
-
 #endif
