@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <functional>
 
@@ -109,6 +110,12 @@ TEST_F(EchoRefusals, EveryRefusalOfTheFrontEndInOrder) {
          "dec_factor must be a real number greater than 1.\n", ""},
         {"complex dec 2", set(9, [](EchoRefusals& t) { return t.arena.complex({1, 1}, {{2.0, 1.0}}); }),
          "dec_factor must be a real number greater than 1.\n", ""},
+        {"table size beyond int32",
+         [](EchoRefusals& t, std::vector<const mxArray*>& a, int&) {
+             a[0] = transducer_array(t.arena, {rect(0, {1}, {0}), rect(0, {1}, {0})});
+             a[6] = t.arena.scalar(1073741824.0);
+         },
+         "Number of A-lines times number of transducer elements exceeds 2147483647.\n", ""},
         {"transmit amplitude count",
          with_alines(2,
                      [](EchoRefusals& t, std::vector<const mxArray*>& a) {
@@ -201,6 +208,17 @@ TEST_F(EchoRefusals, DefaultsAndToleratedInputs) {
     base[1] = transducer_array(arena, {rect(0, {1}, {0})}, "time_delay");
     ASSERT_EQ(testutil::call_error(duet, arena, 1, base, &defaulted), "");
     EXPECT_EQ(values(plain[0]), values(defaulted[0]));
+
+    // Amplitude -1 takes part (and flips the echo); NaN does not take part.
+    std::vector<mxArray*> flipped;
+    base = valid();
+    base[0] = transducer_array(arena, {rect(0, {-1}, {0})});
+    ASSERT_EQ(testutil::call_error(duet, arena, 1, base, &flipped), "");
+    std::vector<double> f = values(flipped[0]), p = values(plain[0]);
+    ASSERT_EQ(f.size(), p.size());
+    for (std::size_t i = 0; i < p.size(); ++i) ASSERT_EQ(f[i], -p[i]);
+    base[0] = transducer_array(arena, {rect(0, {std::nan("")}, {0})});
+    EXPECT_EQ(error(duet, 1, base), "At least one non-zero transmit transducer amplitude required.\n");
 
     std::vector<const mxArray*> two = valid(2);
     two[5] = arena.scalar(4.7);
