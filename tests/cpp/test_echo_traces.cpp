@@ -120,6 +120,30 @@ TEST_F(EchoTraces, OneDiscOnAxisEqualsDerivativeOfResponsesAndTwoWayPulse) {
     expect_close(values(out[0]), want);
 }
 
+TEST_F(EchoTraces, OneRingOnAxisIsTheOuterDiscMinusTheInnerDisc) {
+    const double inner = 0.5e-3, outer = 1e-3, c = kSoundSpeed;
+    const double tfar = std::sqrt(kDepth * kDepth + outer * outer) / c;
+    AxisWindow wt = axis_window(
+        [inner, outer, c](double t) {
+            return disc_axis_response(t, outer, kDepth, c) - disc_axis_response(t, inner, kDepth, c);
+        },
+        kDepth / c, tfar, 0.0, 1.0, kPw, kFs);
+    AxisWindow wr = rect_window(0.0, 1.0);
+    const std::vector<double> d = tone_burst_derivative(kF0, kPw, kFs);
+    const std::vector<double> v = convolve(convolve(wt.samples, wr.samples), convolve(d, d));
+    const double tfar_rect =
+        std::sqrt(kHalfWidth * kHalfWidth + kHalfHeight * kHalfHeight + kDepth * kDepth) / kSoundSpeed;
+    const std::size_t rows = 2 * static_cast<std::size_t>(std::ceil(((tfar + kPw) + (tfar_rect + kPw)) * kFs));
+    const std::vector<double> want = rf_trace(v, wt.begin + wr.begin, 0, rows, kFs);
+    ASSERT_GT(max_abs(want), 0.0);
+
+    Element ring;
+    ring.shape = "ring";
+    ring.geometry = {{"inner_radius", inner}, {"outer_radius", outer}};
+    std::vector<mxArray*> out = run(duet, args({ring}, {rect(0, {1}, {0})}, {{0, 0, kDepth, 1}}, 1), 1, 1);
+    expect_close(values(out[0]), want);
+}
+
 TEST_F(EchoTraces, DecimationKeepsEveryDecSampleFromTheRoundedUpStart) {
     AxisWindow w = rect_window(0.0, 1.0);
     const std::vector<double> d = tone_burst_derivative(kF0, kPw, kFs);
