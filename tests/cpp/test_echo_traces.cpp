@@ -230,17 +230,33 @@ TEST_F(EchoTraces, EveryShapeCodeMakesItsElement) {
     annulus.geometry = {{"inner_radius", 0.5e-3}, {"outer_radius", 1e-3}, {"geometric_focus", 6e-3}};
     for (const Element& e : {ring, shell, annulus, disc(1e-3, 0, {1}, {0}), rect(0, {1}, {0})}) {
         SCOPED_TRACE(e.shape);
-        mexhost::clear_transcript();
-        std::vector<mxArray*> out;
-        const std::string error = testutil::call_error(
-            channels, arena, 1, args({e}, {rect(0, {1}, {0})}, {{0, 0, kDepth, 1}}, 1), &out);
-        if (error.empty()) {
-            EXPECT_GT(max_abs(values(out[0])), 0.0);
-        } else {
-            // An element class without an impulse response ends the call with
-            // the not-implemented status message.
-            EXPECT_EQ(error, "This function is not implemented for this transducer shape.");
-        }
+        std::vector<mxArray*> out = run(channels, args({e}, {rect(0, {1}, {0})}, {{0, 0, kDepth, 1}}, 1), 1);
+        EXPECT_GT(max_abs(values(out[0])), 0.0);
+    }
+}
+
+TEST_F(EchoTraces, AnnuliEqualTheirOuterMinusInnerElements) {
+    // Summed on the transmit side, an outer element with amplitude 1 and an
+    // inner one with amplitude -1 give the annulus of the two radii.
+    Element ring, outer_disc = disc(1e-3, 0, {1}, {0}), inner_disc = disc(0.5e-3, 0, {-1}, {0});
+    ring.shape = "ring";
+    ring.geometry = {{"inner_radius", 0.5e-3}, {"outer_radius", 1e-3}};
+    Element annulus, outer_cap, inner_cap;
+    annulus.shape = "sph ring";
+    annulus.geometry = {{"inner_radius", 0.5e-3}, {"outer_radius", 1e-3}, {"geometric_focus", 6e-3}};
+    outer_cap.shape = inner_cap.shape = "shel";
+    outer_cap.geometry = {{"radius", 1e-3}, {"rad_curvature", 6e-3}};
+    inner_cap.geometry = {{"radius", 0.5e-3}, {"rad_curvature", 6e-3}};
+    inner_cap.amplitude = {-1};
+    const std::vector<std::vector<double>> points = {{0.4e-3, 0.1e-3, kDepth, 1}, {-1.5e-3, 0, 7e-3, 0.5}};
+    const std::vector<std::pair<std::vector<Element>, std::vector<Element>>> cases = {
+        {{ring}, {outer_disc, inner_disc}}, {{annulus}, {outer_cap, inner_cap}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first[0].shape);
+        std::vector<mxArray*> one = run(channels, args(c.first, {rect(0, {1}, {0})}, points, 1), 1);
+        std::vector<mxArray*> two = run(channels, args(c.second, {rect(0, {1}, {0})}, points, 1), 1);
+        ASSERT_GT(max_abs(values(one[0])), 0.0);
+        expect_close(values(one[0]), values(two[0]), 1e-8);
     }
 }
 
