@@ -55,7 +55,8 @@ QUARN_HOST_API std::size_t live_arrays();
 // calling plug-in's call: arrays it creates are reclaimed with the call unless
 // stored in plhs.
 using Function = std::function<void(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[])>;
-// Adds or replaces a function; an empty function removes the name.
+// Adds or replaces a function; an empty function removes the name (a function
+// of the host's own, such as "fft", comes back).
 QUARN_HOST_API void register_function(const std::string& name, Function f);
 
 // Runs body as one call: memory and arrays it creates and does not hand out

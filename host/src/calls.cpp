@@ -97,8 +97,13 @@ void set_echo(bool on) { state().echo = on; }
 const std::vector<std::string>& evaluated() { return state().evaluated; }
 
 void register_function(const std::string& name, Function f) {
-    if (f) functions()[name] = std::move(f);
-    else functions().erase(name);
+    if (f) {
+        functions()[name] = std::move(f);
+        return;
+    }
+    // Removing a name puts back the host's own function of that name, if it has one.
+    functions().erase(name);
+    install_builtin_function(name);
 }
 
 void run_call(const std::function<void()>& body, const std::vector<mxArray*>* keep) {

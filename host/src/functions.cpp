@@ -133,13 +133,28 @@ void yieldtick(int nlhs, mxArray* /*plhs*/[], int nrhs, mxArray* /*prhs*/[]) {
 
 }  // namespace
 
+namespace {
+
+const std::map<std::string, Function>& builtins() {
+    static const std::map<std::string, Function> table = {
+        {"fft", [](int nl, mxArray* pl[], int nr, mxArray* pr[]) { transform(nl, pl, nr, pr, false); }},
+        {"ifft", [](int nl, mxArray* pl[], int nr, mxArray* pr[]) { transform(nl, pl, nr, pr, true); }},
+        {"gradient", gradient},
+        {"specfold", specfold},
+        {"yieldtick", yieldtick},
+    };
+    return table;
+}
+
+}  // namespace
+
 void install_builtin_functions() {
-    auto& table = functions();
-    table["fft"] = [](int nl, mxArray* pl[], int nr, mxArray* pr[]) { transform(nl, pl, nr, pr, false); };
-    table["ifft"] = [](int nl, mxArray* pl[], int nr, mxArray* pr[]) { transform(nl, pl, nr, pr, true); };
-    table["gradient"] = gradient;
-    table["specfold"] = specfold;
-    table["yieldtick"] = yieldtick;
+    for (auto& kv : builtins()) functions()[kv.first] = kv.second;
+}
+
+void install_builtin_function(const std::string& name) {
+    auto it = builtins().find(name);
+    if (it != builtins().end()) functions()[name] = it->second;
 }
 
 }  // namespace detail

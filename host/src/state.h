@@ -55,6 +55,7 @@ void untrack(mxArray* a);
 void destroy(mxArray* a);
 
 void install_builtin_functions();
+void install_builtin_function(const std::string& name);
 
 }  // namespace detail
 }  // namespace mexhost

@@ -174,3 +174,21 @@ TEST(HostCalls, StringsAndStructuresFollowMatlabRules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostFunctions, ReplacedFunctionsComeBackWhenRemoved) {
+    Arena arena;
+    int calls = 0;
+    mexhost::register_function("fft", [&](int, mxArray* plhs[], int, mxArray**) {
+        ++calls;
+        plhs[0] = mxCreateDoubleScalar(0);
+    });
+    call_by_name("fft", {arena.column({1, 2})});
+    EXPECT_EQ(calls, 1);
+    mexhost::register_function("fft", nullptr);
+    expect_values(call_by_name("fft", {arena.column({1, 2})}), {3, -1});
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace

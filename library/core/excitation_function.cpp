@@ -1,0 +1,281 @@
+#include "core/excitation_function.h"
+
+#include "core/excitation_pulses.h"
+#include "core/matlab_calls.h"
+#include "core/time_samples.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+namespace {
+
+const double kPi = 3.14159265358979;
+
+const char kInvalidType[] =
+    "Invalid excitation function type. Please see the documentation for driveset for a list of valid types.\n";
+const char kRowCount[] = "Excitation function must have either exactly one row or one row per element.";
+const char kNotStructure[] =
+    "Excitation function must be a structure. Please see the documentation for driveset for the correct structure.";
+const char kBadSignal[] = "Excitation function field \"signal\" must be a non-empty real double array.";
+const char kBadTs[] = "Excitation function field \"ts\" must be a finite positive number.";
+
+const char* const kSampledFields[] = {"signal", "ts", "w", "clip_threshold"};
+const char* const kAnalyticFields[] = {"type", "A0", "f0", "pulse_width", "B"};
+
+[[noreturn]] void refuse_field(const char* name, const char* what) {
+    std::string text = std::string("Excitation function field \"") + name + "\" " + what;
+    mexErrMsgTxt(text.c_str());
+    std::abort();  // not reached: mexErrMsgTxt ends the call
+}
+
+bool is_real_double_signal(const mxArray* a) {
+    return a != nullptr && mxIsDouble(a) && !mxIsComplex(a) && mxGetNumberOfElements(a) > 0 && mxGetN(a) > 0;
+}
+
+// A field holding one real number (numeric or logical).
+double read_scalar(const mxArray* s, mwIndex i, const char* name) {
+    const mxArray* v = mxGetField(s, i, name);
+    if (v == nullptr || !(mxIsNumeric(v) || mxIsLogical(v)) || mxIsComplex(v) || mxGetNumberOfElements(v) != 1)
+        refuse_field(name, "must be a real numeric scalar.");
+    return mxGetScalar(v);
+}
+
+// The pulse type of element i, 1 to 3 (the value truncated toward zero), or 0
+// for any other value.
+int read_type(const mxArray* s, mwIndex i) {
+    double v = read_scalar(s, i, "type");
+    if (!(v >= 1.0 && v < 4.0)) return 0;
+    return static_cast<int>(v);
+}
+
+// Checks every field that creating an object from element i will read.
+void check_element(const mxArray* s, mwIndex i, bool sampled) {
+    if (sampled) {
+        if (!is_real_double_signal(mxGetField(s, i, "signal"))) mexErrMsgTxt(kBadSignal);
+        double ts = read_scalar(s, i, "ts");
+        if (!(std::isfinite(ts) && ts > 0.0)) mexErrMsgTxt(kBadTs);
+        read_scalar(s, i, "w");
+        read_scalar(s, i, "clip_threshold");
+    } else {
+        if (read_type(s, i) == 0) mexErrMsgTxt(kInvalidType);
+        read_scalar(s, i, "A0");
+        read_scalar(s, i, "f0");
+        read_scalar(s, i, "pulse_width");
+        read_scalar(s, i, "B");
+    }
+}
+
+ExcitationFunction* create_from_element(const mxArray* s, mwIndex i, bool sampled) {
+    if (sampled) {
+        return new ExcitationFunction(mxGetField(s, i, "signal"), read_scalar(s, i, "ts"), read_scalar(s, i, "w"),
+                                      read_scalar(s, i, "clip_threshold"), 0);
+    }
+    int type = read_type(s, i);
+    double A0 = read_scalar(s, i, "A0");
+    double f0 = read_scalar(s, i, "f0");
+    double pulse_width = read_scalar(s, i, "pulse_width");
+    double B = read_scalar(s, i, "B");
+    switch (type) {
+        case 1: return new ToneBurst(A0, f0, pulse_width, B, type);
+        case 2: return new HanningPulse(A0, f0, pulse_width, B, type);
+        default: return new TCubedPulse(A0, f0, pulse_width, B, type);
+    }
+}
+
+// The phase of x, with the truncated pi.
+double phase(std::complex<double> x) {
+    double re = x.real(), im = x.imag();
+    if (re > 0.0) return std::atan(im / re);
+    if (re < 0.0) return im >= 0.0 ? std::atan(im / re) + kPi : std::atan(im / re) - kPi;
+    if (im > 0.0) return kPi / 2;
+    if (im < 0.0) return -kPi / 2;
+    return 0.0;
+}
+
+}  // namespace
+
+ExcitationFunction::ExcitationFunction()
+    : type(0), A0(0.0), f0(0.0), B(0.0), pulse_width(0.0), w0(0.0), ww(0.0), nxtimesamples(0), n_tsd_terms(0),
+      nyquist_index(-1), dc_index(-1), frequency_domain_input_signal(nullptr), input_signal(nullptr),
+      omega_array(nullptr), ts(0.0) {}
+
+ExcitationFunction::ExcitationFunction(mxArray const* signal, double ts_, double w, double clip_threshold,
+                                       int type_)
+    : ExcitationFunction() {
+    if (!is_real_double_signal(signal)) mexErrMsgTxt(kBadSignal);
+    if (!(std::isfinite(ts_) && ts_ > 0.0)) mexErrMsgTxt(kBadTs);
+    const std::size_t columns = mxGetN(signal);
+    if (columns > static_cast<std::size_t>(INT_MAX)) refuse_field("signal", "holds too many samples.");
+
+    ts = ts_;
+    pulse_width = w;
+    type = type_;
+    const int n = static_cast<int>(columns);
+    nxtimesamples = n;
+    const int half = n % 2 == 0 ? n / 2 + 1 : n / 2;
+
+    // The first n stored values (a matrix has at least as many as columns).
+    input_signal = static_cast<double*>(mxCalloc(columns, sizeof(double)));
+    std::memcpy(input_signal, mxGetPr(signal), columns * sizeof(double));
+
+    mxArray* samples = create_real_column(input_signal, columns, columns);
+    mxArray* spectrum = matlab_fft(samples);
+
+    nyquist_index = n / 2;
+    dc_index = -1;
+    const double c = clip_threshold >= 0.0 ? clip_threshold : std::pow(10.0, clip_threshold / 10.0);
+
+    std::vector<double> magnitude(static_cast<std::size_t>(half));
+    double largest = 0.0;
+    for (int j = 0; j < half; ++j) {
+        magnitude[j] = std::abs(complex_value(spectrum, static_cast<std::size_t>(j)));
+        if (magnitude[j] > largest) largest = magnitude[j];
+    }
+    // A bin is kept when its magnitude relative to the largest exceeds c; an
+    // all-zero signal keeps none (0/0 compares false).
+    int kept = 0;
+    if (c == 0.0) {
+        kept = half;
+    } else {
+        for (int j = 0; j < half; ++j)
+            if (magnitude[j] / largest > c) ++kept;
+    }
+
+    frequency_domain_input_signal =
+        static_cast<std::complex<double>*>(mxCalloc(static_cast<std::size_t>(kept), sizeof(std::complex<double>)));
+    omega_array = static_cast<double*>(mxCalloc(static_cast<std::size_t>(kept), sizeof(double)));
+    const double step = ((1.0 / n) + (1.0 / n)) * kPi / ts;
+    int k = 0;
+    for (int j = 0; j < half && k < kept; ++j) {
+        if (!(magnitude[j] / largest > c)) continue;
+        frequency_domain_input_signal[k] = complex_value(spectrum, static_cast<std::size_t>(j));
+        omega_array[k] = j * step;
+        if (j == n / 2) nyquist_index = k;
+        if (j == 0) dc_index = k;
+        ++k;
+    }
+    n_tsd_terms = kept;
+
+    mxDestroyArray(samples);
+    mxDestroyArray(spectrum);
+}
+
+ExcitationFunction::~ExcitationFunction() {
+    if (omega_array != nullptr) mxFree(omega_array);
+    if (input_signal != nullptr) mxFree(input_signal);
+    if (frequency_domain_input_signal != nullptr) mxFree(frequency_domain_input_signal);
+}
+
+double ExcitationFunction::term_weight(int k) const { return (k == dc_index || k == nyquist_index) ? 1.0 : 2.0; }
+
+double ExcitationFunction::at(double const& t) const {
+    if (t < 0.0 || t > pulse_width || n_tsd_terms < 1) return 0.0;
+    double sum = 0.0;
+    for (int k = 0; k < n_tsd_terms; ++k) {
+        const std::complex<double> x = frequency_domain_input_signal[k];
+        sum += term_weight(k) * std::abs(x) / nxtimesamples * std::cos(omega_array[k] * t + phase(x));
+    }
+    return sum;
+}
+
+double ExcitationFunction::derivative(double const& t) const {
+    if (t < 0.0 || t > pulse_width || n_tsd_terms < 1) return 0.0;
+    double sum = 0.0;
+    for (int k = 0; k < n_tsd_terms; ++k) {
+        const std::complex<double> x = frequency_domain_input_signal[k];
+        sum += term_weight(k) * omega_array[k] * std::abs(x) / nxtimesamples * std::sin(omega_array[k] * t + phase(x));
+    }
+    return -sum;
+}
+
+int ExcitationFunction::number_of_tsd_terms() const { return n_tsd_terms; }
+
+void ExcitationFunction::spatial_tsd(std::complex<double>* out, double const& tau) const {
+    for (int k = 0; k < n_tsd_terms; ++k) {
+        const double c = term_weight(k);
+        const double arg = -omega_array[k] * tau;
+        out[k] = std::complex<double>(std::cos(arg) * c, std::sin(arg) * c);
+    }
+}
+
+void ExcitationFunction::temporal_tsd(std::complex<double>* out, TimeSamples const* t, int const& n,
+                                      double const& t0) const {
+    if (t == nullptr) return;
+    const double scale = 1.0 / nxtimesamples;
+    for (int k = 0; k < n_tsd_terms; ++k) {
+        const double a = frequency_domain_input_signal[k].real(), b = frequency_domain_input_signal[k].imag();
+        std::complex<double>* row = out + static_cast<std::ptrdiff_t>(k) * n;
+        for (int i = 0; i < n; ++i) {
+            const double arg = omega_array[k] * (t->time_index_value(i) - t0);
+            const double cs = std::cos(arg), sn = std::sin(arg);
+            row[i] = std::complex<double>((a * cs - b * sn) * scale, (b * cs + a * sn) * scale);
+        }
+    }
+}
+
+// A real decomposition of a sampled signal with one term per kept bin cannot sum
+// to the delayed signal (each bin needs a cosine and a sine term), so it is not
+// offered: the frequency-domain operations use the complex decomposition above.
+void ExcitationFunction::spatial_tsd(double* /*out*/, double const& /*tau*/) const {
+    if (n_tsd_terms > 0)
+        mexErrMsgTxt("A sampled excitation has no real time-space decomposition; "
+                     "use the frequency-domain operations (fnm_fdtsd).");
+}
+
+void ExcitationFunction::spatial_tsd(float* /*out*/, float const& /*tau*/) const {
+    if (n_tsd_terms > 0)
+        mexErrMsgTxt("A sampled excitation has no real time-space decomposition; "
+                     "use the frequency-domain operations (fnm_fdtsd).");
+}
+
+void ExcitationFunction::temporal_tsd(double* /*out*/, TimeSamples const* /*t*/, int const& /*n*/,
+                                      double const& /*t0*/) const {
+    if (n_tsd_terms > 0)
+        mexErrMsgTxt("A sampled excitation has no real time-space decomposition; "
+                     "use the frequency-domain operations (fnm_fdtsd).");
+}
+
+void ExcitationFunction::temporal_tsd(float* /*out*/, TimeSamples const* /*t*/, int const& /*n*/,
+                                      float const& /*t0*/) const {
+    if (n_tsd_terms > 0)
+        mexErrMsgTxt("A sampled excitation has no real time-space decomposition; "
+                     "use the frequency-domain operations (fnm_fdtsd).");
+}
+
+double* ExcitationFunction::get_frequency_domain_input_signal_real() const {
+    double* out = new double[static_cast<std::size_t>(n_tsd_terms > 0 ? n_tsd_terms : 0)];
+    for (int k = 0; k < n_tsd_terms; ++k) out[k] = frequency_domain_input_signal[k].real();
+    return out;
+}
+
+double* ExcitationFunction::get_frequency_domain_input_signal_imag() const {
+    double* out = new double[static_cast<std::size_t>(n_tsd_terms > 0 ? n_tsd_terms : 0)];
+    for (int k = 0; k < n_tsd_terms; ++k) out[k] = frequency_domain_input_signal[k].imag();
+    return out;
+}
+
+void ExcitationFunction::excitation_vector(std::vector<ExcitationFunction*>* out, mxArray const* s, int n) {
+    if (s == nullptr || !mxIsStruct(s)) mexErrMsgTxt(kNotStructure);
+    const std::size_t elements = mxGetNumberOfElements(s);
+    const int count = n > 0 ? n : 0;
+    if (elements != 1 && elements != static_cast<std::size_t>(count)) mexErrMsgTxt(kRowCount);
+    // The form is decided once for the whole structure.
+    const bool sampled = mxGetFieldNumber(s, "signal") >= 0;
+    const std::vector<const char*> fields = sampled ? std::vector<const char*>(std::begin(kSampledFields),
+                                                                               std::end(kSampledFields))
+                                                    : std::vector<const char*>(std::begin(kAnalyticFields),
+                                                                               std::end(kAnalyticFields));
+    for (const char* name : fields)
+        if (mxGetFieldNumber(s, name) < 0) refuse_field(name, "is missing.");
+
+    // Every element is checked before any object is made, so that a refusal
+    // leaves no object behind.
+    const bool shared = elements == 1;
+    for (int i = 0; i < (shared ? 1 : count); ++i) check_element(s, static_cast<mwIndex>(i), sampled);
+    out->reserve(out->size() + static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) out->push_back(create_from_element(s, shared ? 0 : static_cast<mwIndex>(i), sampled));
+}

@@ -1,0 +1,259 @@
+#include "core/excitation_pulses.h"
+
+#include "core/sse_math.h"
+#include "core/time_samples.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const double kPi = 3.14159265358979;
+const double kTwoPi = 6.28318530717958;
+
+void store_parameters(ExcitationFunction& e, double A0, double f0, double pulse_width, double B, int type) {
+    e.A0 = A0;
+    e.f0 = f0;
+    e.pulse_width = pulse_width;
+    e.type = type;
+    e.B = B;
+    e.w0 = f0 * kTwoPi;
+    e.ww = kTwoPi / pulse_width;
+}
+
+bool inside_open(double t, double width) { return t > 0.0 && t < width; }
+
+[[noreturn]] void refuse_exponent(const char* what, double value) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "T-cubed pulse decomposition out of range: exp(%s) overflows for %s = %g "
+                  "(limit about 709 in double, 88 in single precision).",
+                  what, what, value);
+    mexErrMsgTxt(text);
+    std::abort();  // not reached: mexErrMsgTxt ends the call
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- tone burst
+
+ToneBurst::ToneBurst(double A0_, double f0_, double pulse_width_, double B_, int type_) {
+    store_parameters(*this, A0_, f0_, pulse_width_, B_, type_);
+}
+
+double ToneBurst::at(double const& t) const {
+    if (!inside_open(t, pulse_width)) return 0.0;
+    return A0 * std::sin(w0 * t);
+}
+
+double ToneBurst::derivative(double const& t) const {
+    if (!(t >= 0.0 && t <= pulse_width)) return 0.0;
+    return std::cos(t * (f0 * kTwoPi)) * ((A0 + A0) * kPi * f0);
+}
+
+void ToneBurst::spatial_tsd(double* out, double const& tau) const {
+    const double x = w0 * tau;
+    out[0] = A0 * std::cos(x);
+    out[1] = A0 * std::sin(x);
+}
+
+void ToneBurst::spatial_tsd(float* out, float const& tau) const {
+    const double x = w0 * static_cast<double>(tau);
+    out[0] = static_cast<float>(A0 * std::cos(x));
+    out[1] = static_cast<float>(A0 * std::sin(x));
+}
+
+void ToneBurst::temporal_tsd(double* out, TimeSamples const* t, int const& n, double const& t0) const {
+    if (t == nullptr) return;
+    for (int i = 0; i < n; ++i) {
+        const double x = w0 * (t->time_index_value(i) - t0);
+        out[i] = std::sin(x);
+        out[n + i] = -std::cos(x);
+    }
+}
+
+void ToneBurst::temporal_tsd(float* out, TimeSamples const* t, int const& n, float const& t0) const {
+    if (t == nullptr) return;
+    // Four samples at a time through the four-lane sine and cosine, the rest
+    // one at a time in double.
+    const __m128 w = _mm_set1_ps(static_cast<float>(w0));
+    const double start = static_cast<double>(t0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 u = _mm_setr_ps(static_cast<float>(t->time_index_value(i) - start),
+                                     static_cast<float>(t->time_index_value(i + 1) - start),
+                                     static_cast<float>(t->time_index_value(i + 2) - start),
+                                     static_cast<float>(t->time_index_value(i + 3) - start));
+        __m128 s, c;
+        sincos_ps(_mm_mul_ps(u, w), &s, &c);
+        _mm_storeu_ps(out + i, s);
+        _mm_storeu_ps(out + n + i, _mm_sub_ps(_mm_setzero_ps(), c));
+    }
+    for (; i < n; ++i) {
+        const float u = static_cast<float>(t->time_index_value(i) - start);
+        const double x = static_cast<double>(u) * w0;
+        out[i] = static_cast<float>(std::sin(x));
+        out[n + i] = static_cast<float>(-std::cos(x));
+    }
+}
+
+// ---------------------------------------------------------------- Hanning pulse
+
+HanningPulse::HanningPulse(double A0_, double f0_, double pulse_width_, double B_, int type_) {
+    store_parameters(*this, A0_, f0_, pulse_width_, B_, type_);
+}
+
+double HanningPulse::at(double const& t) const {
+    if (!inside_open(t, pulse_width)) return 0.0;
+    return A0 * (1.0 - std::cos(ww * t)) * std::sin(w0 * t);
+}
+
+double HanningPulse::derivative(double const& t) const {
+    if (!inside_open(t, pulse_width)) return 0.0;
+    return A0 * ((1.0 - std::cos(ww * t)) * w0 * std::cos(w0 * t) + ww * std::sin(ww * t) * std::sin(w0 * t));
+}
+
+namespace {
+
+template <typename T>
+void hanning_spatial(T* out, double A0, double w0, double ww, double tau) {
+    const double c0 = std::cos(w0 * tau), s0 = std::sin(w0 * tau);
+    const double cw = std::cos(ww * tau), sw = std::sin(ww * tau);
+    out[0] = static_cast<T>(A0 * c0);
+    out[1] = static_cast<T>(A0 * s0);
+    out[2] = static_cast<T>(A0 * cw * c0);
+    out[3] = static_cast<T>(A0 * cw * s0);
+    out[4] = static_cast<T>(A0 * sw * c0);
+    out[5] = static_cast<T>(A0 * sw * s0);
+}
+
+template <typename T>
+void hanning_temporal(T* out, std::ptrdiff_t n, std::ptrdiff_t i, double w0, double ww, double u) {
+    const double C0 = std::cos(w0 * u), S0 = std::sin(w0 * u);
+    const double Cw = std::cos(ww * u), Sw = std::sin(ww * u);
+    out[i] = static_cast<T>(S0);
+    out[n + i] = static_cast<T>(-C0);
+    out[2 * n + i] = static_cast<T>(-Cw * S0);
+    out[3 * n + i] = static_cast<T>(Cw * C0);
+    out[4 * n + i] = static_cast<T>(-Sw * S0);
+    out[5 * n + i] = static_cast<T>(Sw * C0);
+}
+
+}  // namespace
+
+void HanningPulse::spatial_tsd(double* out, double const& tau) const { hanning_spatial(out, A0, w0, ww, tau); }
+
+void HanningPulse::spatial_tsd(float* out, float const& tau) const {
+    hanning_spatial(out, A0, w0, ww, static_cast<double>(tau));
+}
+
+void HanningPulse::temporal_tsd(double* out, TimeSamples const* t, int const& n, double const& t0) const {
+    if (t == nullptr) return;
+    for (int i = 0; i < n; ++i) hanning_temporal(out, n, i, w0, ww, t->time_index_value(i) - t0);
+}
+
+void HanningPulse::temporal_tsd(float* out, TimeSamples const* t, int const& n, float const& t0) const {
+    if (t == nullptr) return;
+    const double start = static_cast<double>(t0);
+    for (int i = 0; i < n; ++i) {
+        const float u = static_cast<float>(t->time_index_value(i) - start);
+        hanning_temporal(out, n, i, w0, ww, static_cast<double>(u));
+    }
+}
+
+// ---------------------------------------------------------------- t-cubed pulse
+
+TCubedPulse::TCubedPulse(double A0_, double f0_, double pulse_width_, double B_, int type_) {
+    store_parameters(*this, A0_, f0_, pulse_width_, B_, type_);
+}
+
+double TCubedPulse::at(double const& t) const {
+    if (!inside_open(t, pulse_width)) return 0.0;
+    return A0 * std::pow(t, 3.0) * std::exp(-B * t) * std::sin(w0 * t);
+}
+
+double TCubedPulse::derivative(double const& t) const {
+    if (!inside_open(t, pulse_width)) return 0.0;
+    const double t3 = std::pow(t, 3.0);
+    const double s = std::sin(w0 * t), c = std::cos(w0 * t);
+    return A0 * (3.0 * t * t * s - B * t3 * s + w0 * t3 * c) * std::exp(-B * t);
+}
+
+void TCubedPulse::spatial_tsd(double* out, double const& tau) const {
+    const double E = std::exp(B * tau);
+    if (std::isinf(E)) refuse_exponent("B*tau", B * tau);
+    const double c0 = std::cos(w0 * tau), s0 = std::sin(w0 * tau);
+    const double t1 = tau, t2 = tau * tau, t3 = t2 * tau;
+    out[0] = A0 * E * c0;
+    out[1] = A0 * t1 * E * c0;
+    out[2] = A0 * t2 * E * c0;
+    out[3] = A0 * t3 * E * c0;
+    out[4] = A0 * E * s0;
+    out[5] = A0 * t1 * E * s0;
+    out[6] = A0 * t2 * E * s0;
+    out[7] = A0 * t3 * E * s0;
+}
+
+void TCubedPulse::spatial_tsd(float* out, float const& tau) const {
+    const double td = static_cast<double>(tau);
+    // The exponential is rounded to single precision, where it overflows first.
+    const float E = static_cast<float>(std::exp(B * td));
+    if (std::isinf(E)) refuse_exponent("B*tau", B * td);
+    const float c0 = static_cast<float>(std::cos(w0 * td)), s0 = static_cast<float>(std::sin(w0 * td));
+    const float a = static_cast<float>(A0);
+    const float t1 = tau, t2 = tau * tau, t3 = t2 * tau;
+    out[0] = a * E * c0;
+    out[1] = a * t1 * E * c0;
+    out[2] = a * t2 * E * c0;
+    out[3] = a * t3 * E * c0;
+    out[4] = a * E * s0;
+    out[5] = a * t1 * E * s0;
+    out[6] = a * t2 * E * s0;
+    out[7] = a * t3 * E * s0;
+}
+
+namespace {
+
+// The eight time factors at u, in double.
+void tcubed_temporal(double* f, double w0, double B, double u) {
+    const double F = std::exp(-B * u);
+    if (std::isinf(F)) refuse_exponent("-B*u", -B * u);
+    const double S0 = std::sin(w0 * u), C0 = std::cos(w0 * u);
+    const double u2 = u * u, u3 = u2 * u;
+    f[0] = u3 * F * S0;
+    f[1] = -3.0 * u2 * F * S0;
+    f[2] = 3.0 * u * F * S0;
+    f[3] = -F * S0;
+    f[4] = -u3 * F * C0;
+    f[5] = 3.0 * u2 * F * C0;
+    f[6] = -3.0 * u * F * C0;
+    f[7] = F * C0;
+}
+
+}  // namespace
+
+void TCubedPulse::temporal_tsd(double* out, TimeSamples const* t, int const& n, double const& t0) const {
+    if (t == nullptr) return;
+    double f[8];
+    for (int i = 0; i < n; ++i) {
+        tcubed_temporal(f, w0, B, t->time_index_value(i) - t0);
+        for (int m = 0; m < 8; ++m) out[static_cast<std::ptrdiff_t>(m) * n + i] = f[m];
+    }
+}
+
+void TCubedPulse::temporal_tsd(float* out, TimeSamples const* t, int const& n, float const& t0) const {
+    if (t == nullptr) return;
+    const double start = static_cast<double>(t0);
+    double f[8];
+    for (int i = 0; i < n; ++i) {
+        const double u = static_cast<double>(static_cast<float>(t->time_index_value(i) - start));
+        tcubed_temporal(f, w0, B, u);
+        for (int m = 0; m < 8; ++m) {
+            const float v = static_cast<float>(f[m]);
+            if (std::isinf(v)) refuse_exponent("-B*u", -B * u);
+            out[static_cast<std::ptrdiff_t>(m) * n + i] = v;
+        }
+    }
+}

@@ -1,0 +1,62 @@
+// The analytic drive pulses: a tone burst (type 1), a Hanning-weighted burst
+// (type 2) and a t-cubed pulse A0 t^3 exp(-B t) sin(w0 t) (type 3).  Each has an
+// exact time-space decomposition: sum_m spatial_m(tau) * temporal_m(u) equals the
+// pulse formula at u - tau (the support is left to the caller).
+#ifndef QUARN_CORE_EXCITATION_PULSES_H
+#define QUARN_CORE_EXCITATION_PULSES_H
+
+#include "core/excitation_function.h"
+
+#include <xmmintrin.h>
+
+class ToneBurst : public ExcitationFunction {
+public:
+    ToneBurst() = default;
+    ToneBurst(double A0, double f0, double pulse_width, double B, int type);
+
+    void spatial_tsd(double* out, double const& tau) const override;
+    void spatial_tsd(float* out, float const& tau) const override;
+    void temporal_tsd(double* out, TimeSamples const* t, int const& n, double const& t0) const override;
+    void temporal_tsd(float* out, TimeSamples const* t, int const& n, float const& t0) const override;
+    double at(double const& t) const override;
+    double derivative(double const& t) const override;
+    int number_of_tsd_terms() const override { return 2; }
+    // Four-lane form; nothing uses it.
+    void spatial_tsd(__m128* /*out*/, __m128 /*tau*/) const {}
+};
+
+class HanningPulse : public ExcitationFunction {
+public:
+    HanningPulse() = default;
+    HanningPulse(double A0, double f0, double pulse_width, double B, int type);
+
+    void spatial_tsd(double* out, double const& tau) const override;
+    void spatial_tsd(float* out, float const& tau) const override;
+    void temporal_tsd(double* out, TimeSamples const* t, int const& n, double const& t0) const override;
+    void temporal_tsd(float* out, TimeSamples const* t, int const& n, float const& t0) const override;
+    double at(double const& t) const override;
+    double derivative(double const& t) const override;
+    int number_of_tsd_terms() const override { return 6; }
+    void spatial_tsd(__m128* /*out*/, __m128 /*tau*/) const {}
+};
+
+// The decomposition carries exp(B tau) in the spatial and exp(-B u) in the time
+// factors; where either overflows (B tau or -B u above about 709 in double, 88 in
+// single precision) the call ends with a message instead of producing infinities
+// and NaNs.
+class TCubedPulse : public ExcitationFunction {
+public:
+    TCubedPulse() = default;
+    TCubedPulse(double A0, double f0, double pulse_width, double B, int type);
+
+    void spatial_tsd(double* out, double const& tau) const override;
+    void spatial_tsd(float* out, float const& tau) const override;
+    void temporal_tsd(double* out, TimeSamples const* t, int const& n, double const& t0) const override;
+    void temporal_tsd(float* out, TimeSamples const* t, int const& n, float const& t0) const override;
+    double at(double const& t) const override;
+    double derivative(double const& t) const override;
+    int number_of_tsd_terms() const override { return 8; }
+    void spatial_tsd(__m128* /*out*/, __m128 /*tau*/) const {}
+};
+
+#endif

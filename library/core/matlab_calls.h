@@ -1,0 +1,64 @@
+// Every MATLAB function that the library and the plug-ins call by name, and the
+// statement that flushes MATLAB's command window, in one place.  Each call takes
+// the input arrays the caller created, makes the call with exactly one output
+// (none for yieldtick) and hands that output to the caller, who destroys it.
+//
+// A call whose function fails ends the plug-in call inside the host.  A host that
+// returns instead with a failure status, or that hands back something other than
+// a double array with at least the number of values the caller will read, ends
+// the call here with a message naming the function: no caller reads past the
+// array it received.
+#ifndef QUARN_CORE_MATLAB_CALLS_H
+#define QUARN_CORE_MATLAB_CALLS_H
+
+#include "mex.h"
+
+#include <complex>
+#include <cstddef>
+
+// "fft"(x): the discrete Fourier transform of the values of x, as many bins as
+// x has values (real or complex).
+mxArray* matlab_fft(mxArray* x);
+
+// "fft"(x, N): the N-point discrete Fourier transform (N bins, real or complex).
+// length is a 1 x 1 array holding N.
+mxArray* matlab_fft(mxArray* x, mxArray* length, std::size_t n);
+
+// "ifft"(X, N): the N-point inverse transform, including its division by N.
+mxArray* matlab_ifft(mxArray* spectrum, mxArray* length, std::size_t n);
+
+// "gradient"(x, h): the derivative of x on a uniform axis of spacing h, as many
+// values as x.
+mxArray* matlab_gradient(mxArray* x, mxArray* step);
+
+// specfold(X, p): the full linear convolution of X and p, numel(X) + numel(p) - 1
+// values (toolbox function).
+mxArray* matlab_specfold(mxArray* x, mxArray* pulse);
+
+// yieldtick(): lets MATLAB refresh its display and handle interrupts (toolbox
+// function, no arrays either way).
+void matlab_yieldtick();
+
+// Evaluates "pause(.0001);" so that MATLAB shows pending command-window output at
+// once.  Its status is not examined.
+void matlab_flush_command_window();
+
+// Arrays handed to the calls above.
+// A rows x 1 real double array holding the first count values of v (count <=
+// rows) followed by zeros.
+mxArray* create_real_column(const double* v, std::size_t count, std::size_t rows);
+
+// Reading results.  A result may come back real or complex whatever the inputs
+// were; these read either kind.  Both require i < mxGetNumberOfElements(a).
+inline double real_value(const mxArray* a, std::size_t i) {
+    return mxIsComplex(a) ? mxGetComplexDoubles(a)[i].real : mxGetPr(a)[i];
+}
+inline std::complex<double> complex_value(const mxArray* a, std::size_t i) {
+    if (mxIsComplex(a)) {
+        const mxComplexDouble& z = mxGetComplexDoubles(a)[i];
+        return {z.real, z.imag};
+    }
+    return {mxGetPr(a)[i], 0.0};
+}
+
+#endif

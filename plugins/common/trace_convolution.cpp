@@ -1,0 +1,148 @@
+#include "trace_convolution.h"
+
+#include "core/matlab_calls.h"
+#include "core/mex_arrays.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Lengths above this do not fit the 32-bit arithmetic the lengths are defined in.
+const std::int64_t kLargestTransform = std::int64_t(1) << 31;
+
+}  // namespace
+
+ConvolutionSettings echoduet_convolution(const double* pulse, std::size_t pulse_length, int dec_factor) {
+    return {TransformLength::power_of_two_above, pulse, pulse_length, true, dec_factor};
+}
+
+ConvolutionSettings echochannels_convolution(const double* pulse, std::size_t pulse_length) {
+    return {TransformLength::power_of_two_at_least, pulse, pulse_length, true, 1};
+}
+
+ConvolutionSettings echosum_convolution(const double* pulse, std::size_t pulse_length) {
+    return {TransformLength::power_of_two_above, pulse, pulse_length, false, 1};
+}
+
+ConvolutionSettings glideduet_convolution(int dec_factor) {
+    return {TransformLength::power_of_two_above, nullptr, 0, false, dec_factor};
+}
+
+ConvolutionSettings nearfield_convolution() { return {TransformLength::power_of_two_above, nullptr, 0, false, 1}; }
+
+std::size_t transform_length(TransformLength rule, std::int64_t x) {
+    // The smallest power of two greater than y (y >= 0), or not less than x.
+    std::int64_t y = rule == TransformLength::power_of_two_above ? x : x - 1;
+    if (y < 0) return 1;
+    if (y >= kLargestTransform) mexErrMsgTxt("Convolution transform length exceeds 2^31 samples.");
+    std::uint32_t v = static_cast<std::uint32_t>(y);
+    v |= v >> 1;
+    v |= v >> 2;
+    v |= v >> 4;
+    v |= v >> 8;
+    v |= v >> 16;
+    return static_cast<std::size_t>(v) + 1;
+}
+
+std::int64_t last_result_index(const ConvolutionSettings& s, std::int64_t a, std::int64_t b) {
+    std::int64_t x = a + b;
+    if (s.pulse_in_range) x += static_cast<std::int64_t>(s.pulse_length) - 1;
+    return x;
+}
+
+void fft_convolve(const ConvolutionSettings& s, const double* u, std::int64_t a, const double* v, std::int64_t b,
+                  double amplitude, double* column, std::size_t rows, std::int64_t first_row) {
+    if (s.dec_factor < 1) mexErrMsgTxt("dec_factor must be a real number greater than 1.\n");
+    const std::int64_t x = last_result_index(s, a, b);
+    if (x < 0) return;
+    // A convolution with an empty pulse is empty.
+    if (s.pulse != nullptr && s.pulse_length == 0) return;
+
+    const std::size_t n = transform_length(s.rule, x);
+    const double nd = static_cast<double>(n);
+    const double f = 1e15 / nd;
+    const double g = nd * nd / 1e30;
+
+    // Each segment zero-padded to n samples (a length above n, possible only when
+    // the other segment is empty, is cut: the convolution is zero anyway).
+    auto copied = [n](std::int64_t len) { return len <= 0 ? std::size_t(0) : std::min(static_cast<std::size_t>(len), n); };
+    mxArray* x1 = create_real_column(u, copied(a), n);
+    mxArray* n1 = mxCreateDoubleScalar(nd);
+    mxArray* spectrum1 = matlab_fft(x1, n1, n);
+    mxArray* x2 = create_real_column(v, copied(b), n);
+    mxArray* n2 = mxCreateDoubleScalar(nd);
+    mxArray* spectrum2 = matlab_fft(x2, n2, n);
+
+    // Product of the two spectra, each scaled by f; a real spectrum has zero
+    // imaginary parts.
+    mxArray* product = create_complex_matrix(static_cast<mwSize>(n), 1);
+    mxComplexDouble* p = mxGetComplexDoubles(product);
+    for (std::size_t k = 0; k < n; ++k) {
+        std::complex<double> z1 = complex_value(spectrum1, k), z2 = complex_value(spectrum2, k);
+        double ar = z1.real() * f, ai = z1.imag() * f;
+        double br = z2.real() * f, bi = z2.imag() * f;
+        p[k].real = ar * br - ai * bi;
+        p[k].imag = ar * bi + ai * br;
+    }
+    mxArray* n3 = mxCreateDoubleScalar(nd);
+    mxArray* inverse = matlab_ifft(product, n3, n);
+
+    mxArray* pulse = nullptr;
+    mxArray* result = inverse;
+    if (s.pulse != nullptr) {
+        pulse = create_real_column(s.pulse, s.pulse_length, s.pulse_length);
+        result = matlab_specfold(inverse, pulse);
+    }
+
+    // Samples past the end of the result lie beyond the end of the linear
+    // convolution, where it is zero.
+    const std::size_t available = mxGetNumberOfElements(result);
+    const std::int64_t dec = s.dec_factor;
+    const std::int64_t last = x / dec;
+    for (std::int64_t m = 0; m <= last; ++m) {
+        const std::size_t index = static_cast<std::size_t>(m * dec);
+        const std::int64_t row = first_row + m;
+        if (index >= available || row < 0 || row >= static_cast<std::int64_t>(rows)) continue;
+        column[row] += (real_value(result, index) * g) * amplitude;
+    }
+
+    mxDestroyArray(x1);
+    mxDestroyArray(n1);
+    mxDestroyArray(spectrum1);
+    mxDestroyArray(x2);
+    mxDestroyArray(n2);
+    mxDestroyArray(spectrum2);
+    mxDestroyArray(product);
+    mxDestroyArray(n3);
+    mxDestroyArray(inverse);
+    if (pulse != nullptr) {
+        mxDestroyArray(pulse);
+        mxDestroyArray(result);
+    }
+}
+
+void differentiate_and_scale(double* data, std::size_t columns, std::size_t rows, double pre_factor, double step,
+                             double scale) {
+    if (rows == 0) return;
+    for (std::size_t c = 0; c < columns; ++c) {
+        double* column = data + c * rows;
+        mxArray* x = mxCreateDoubleMatrix(static_cast<mwSize>(rows), 1, mxREAL);
+        double* xv = mxGetPr(x);
+        for (std::size_t i = 0; i < rows; ++i) xv[i] = column[i] * pre_factor;
+        mxArray* h = mxCreateDoubleScalar(step);
+        mxArray* y = matlab_gradient(x, h);
+        for (std::size_t i = 0; i < rows; ++i) column[i] = real_value(y, i) * scale;
+        mxDestroyArray(x);
+        mxDestroyArray(h);
+        mxDestroyArray(y);
+    }
+}
+
+double impulse_response_echo_scale(double density, double soundspeed, double dt) {
+    return ((density * std::pow(dt, 3.0)) * 0.5) / (soundspeed * soundspeed);
+}
+
+double nearfield_echo_scale(double density, double soundspeed, double dt) {
+    return (((dt * dt) / density) * 0.5 / dt) / (soundspeed * soundspeed);
+}

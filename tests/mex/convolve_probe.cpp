@@ -1,0 +1,57 @@
+// convolve_probe(plugin, u, v, pulse, dec_factor) -> [c, N]
+// Test gateway: runs fft_convolve with the convolution settings of the named
+// imaging plug-in on segments u and v (pulse: the two-way pulse of the
+// impulse-response plug-ins, ignored by the others; dec_factor: used by echoduet
+// and glideduet) with amplitude 1 into a zeroed column that starts at result
+// sample 0, and returns that column (one row per added sample) and the
+// transform length.
+#include "mex.h"
+
+#include "trace_convolution.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<double> read_real(const mxArray* a, const char* name) {
+    if (!mxIsDouble(a) || mxIsComplex(a)) {
+        std::string text = std::string(name) + " must be a real double array.";
+        mexErrMsgTxt(text.c_str());
+    }
+    const double* p = mxGetPr(a);
+    return std::vector<double>(p, p + mxGetNumberOfElements(a));
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    if (nrhs != 5) mexErrMsgTxt("convolve_probe requires 5 arguments.");
+    if (nlhs > 2) mexErrMsgTxt("convolve_probe has at most two outputs.");
+    char name[32];
+    if (!mxIsChar(prhs[0]) || mxGetString(prhs[0], name, sizeof name) != 0)
+        mexErrMsgTxt("The first argument must name an imaging plug-in.");
+    std::vector<double> u = read_real(prhs[1], "u");
+    std::vector<double> v = read_real(prhs[2], "v");
+    std::vector<double> pulse = read_real(prhs[3], "pulse");
+    if (!mxIsNumeric(prhs[4]) || mxGetNumberOfElements(prhs[4]) != 1) mexErrMsgTxt("dec_factor must be a scalar.");
+    const int dec = static_cast<int>(mxGetScalar(prhs[4]));
+
+    const std::string plugin(name);
+    ConvolutionSettings s;
+    if (plugin == "echoduet") s = echoduet_convolution(pulse.data(), pulse.size(), dec);
+    else if (plugin == "echochannels") s = echochannels_convolution(pulse.data(), pulse.size());
+    else if (plugin == "echosum") s = echosum_convolution(pulse.data(), pulse.size());
+    else if (plugin == "glideduet") s = glideduet_convolution(dec);
+    else if (plugin == "glidechannels" || plugin == "glidesum" || plugin == "fluxchannels") s = nearfield_convolution();
+    else mexErrMsgTxt("Unknown imaging plug-in.");
+
+    const std::int64_t a = static_cast<std::int64_t>(u.size()), b = static_cast<std::int64_t>(v.size());
+    const std::int64_t x = last_result_index(s, a, b);
+    const std::size_t rows = x < 0 ? 0 : static_cast<std::size_t>(x / (s.dec_factor > 0 ? s.dec_factor : 1) + 1);
+    mxArray* out = mxCreateDoubleMatrix(static_cast<mwSize>(rows), 1, mxREAL);
+    fft_convolve(s, u.data(), a, v.data(), b, 1.0, mxGetPr(out), rows, 0);
+    plhs[0] = out;
+    if (nlhs > 1) plhs[1] = mxCreateDoubleScalar(x < 0 ? 0.0 : static_cast<double>(transform_length(s.rule, x)));
+}

@@ -1,0 +1,57 @@
+function test_fft_convolve()
+% fft_convolve through Octave's own fft, ifft and the toolbox specfold: for every
+% imaging plug-in's length rule, the added samples equal a direct linear
+% convolution of the segments (and the two-way pulse), taken every dec-th sample.
+  rand('seed', 7);
+  cases = {
+    % plugin,         a,  b, Lp, dec, N rule (x = last index)
+    'echoduet',       5,  7,  4,  1;
+    'echoduet',       6,  3,  5,  3;
+    'echochannels',   5,  7,  4,  1;
+    'echochannels',   1,  1,  1,  1;   % x = N: the last sample lies past the result
+    'echochannels',   3,  2,  4,  1;   % a + b + Lp - 1 = 8: N = 8
+    'echosum',        4,  4,  3,  1;   % a + b = 8: N = 16
+    'echosum',        1,  1,  2,  1;
+    'glideduet',      9,  4,  1,  2;
+    'glideduet',      1,  1,  1,  1;
+    'glidechannels',  1,  1,  1,  1;   % N = 4, 3 samples
+    'glidesum',      13, 20,  1,  1;
+    'fluxchannels',   8,  8,  1,  1;
+  };
+  for k = 1:rows(cases)
+    [name, a, b, Lp, dec] = cases{k, :};
+    u = rand(a, 1) - 0.5;
+    v = rand(b, 1) - 0.5;
+    pulse = rand(Lp, 1) - 0.5;
+    impulse = any(strcmp(name, {'echoduet', 'echochannels', 'echosum'}));
+    if impulse
+      full = conv(conv(u, v), pulse);
+    else
+      full = conv(u, v);
+    end
+    switch name
+      case {'echoduet', 'echochannels'}
+        x = a + b + Lp - 1;
+      otherwise
+        x = a + b;
+    end
+    switch name
+      case 'echochannels'
+        N = 2 ^ ceil(log2(max(x, 1)));
+      otherwise
+        N = 2 ^ (floor(log2(x)) + 1);
+    end
+    idx = (0:dec:x)';
+    want = zeros(numel(idx), 1);
+    inside = idx < numel(full);
+    want(inside) = full(idx(inside) + 1);
+    [got, n] = convolve_probe(name, u, v, pulse, dec);
+    assert(n == N, '%s: transform length %d, expected %d', name, n, N);
+    assert(isequal(size(got), size(want)), '%s: number of samples', name);
+    assert(got, want, 1e-12 * max(abs(full)) + 1e-300);
+  end
+
+  % Spectra that come back real (a unit impulse) give the same result.
+  got = convolve_probe('glidesum', 1, [2; 3], [], 1);
+  assert(got, [2; 3; 0; 0], 1e-14);
+end
