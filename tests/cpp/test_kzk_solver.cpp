@@ -241,4 +241,118 @@ TEST(KzkSolver, HarmonicNonlinearityFeedsTheSecondHarmonic) {
         for (int iz = 0; iz < 3; ++iz) EXPECT_EQ(std::abs(lin.at(h, iz, 1, 2, 3)), 0.0);
 }
 
+
+// A tone burst of the given cycles (sin, unit amplitude) at unit frequency in
+// retarded time: omega = 2 pi, spc samples per cycle, two cycles of lead.
+struct BurstRun {
+    int cycles = 10;
+    int spc = 20;
+    int ntau = 0;
+    float dtau = 0.0f;
+    std::vector<double> tau, store;
+    kzk::TransientMarch m;
+};
+
+void setup_burst(BurstRun& b, int M, float p1, float step, std::vector<double> const& sigma,
+                 std::vector<float> const& xi) {
+    const double two_pi = 6.28318530717958;
+    b.m.omega = static_cast<float>(two_pi);
+    b.m.tau_min = static_cast<float>(-2.0 * two_pi);
+    b.ntau = (b.cycles + 8) * b.spc;
+    b.dtau = static_cast<float>(two_pi / b.spc);
+    b.tau.resize(b.ntau + 1);
+    for (int k = 0; k <= b.ntau; ++k) b.tau[k] = b.m.tau_min + k * static_cast<double>(b.dtau);
+    b.m.M = M;
+    b.m.nodes_per_radius = p1;
+    b.m.step = step;
+    b.m.dtau = b.dtau;
+    b.m.ntau = b.ntau;
+    b.m.tau = b.tau.data();
+    b.m.source_first = static_cast<int>(-b.m.tau_min / b.dtau);
+    b.m.source_count = b.cycles * b.spc + 1;
+    const double width = b.cycles;
+    b.m.source = [width, two_pi](double t) { return (t < 0.0 || t > width) ? 0.0 : std::sin(two_pi * t); };
+    b.m.nx = static_cast<int>(xi.size());
+    b.m.nz = static_cast<int>(sigma.size());
+    b.m.xi = xi.data();
+    b.m.sigma = sigma.data();
+    b.store.assign(static_cast<std::size_t>(b.m.nx) * b.m.nz * (b.ntau + 1), -5.0);
+    b.m.store = b.store.data();
+}
+
+// Complex amplitude of harmonic h of a stored waveform, over whole cycles of the
+// steady middle of the burst.
+double harmonic_amplitude(BurstRun const& b, int point, int h) {
+    double const* w = b.store.data() + static_cast<std::size_t>(point) * (b.ntau + 1);
+    const int first = b.m.source_first + 4 * b.spc, count = 4 * b.spc;
+    cd sum = 0.0;
+    for (int k = first; k < first + count; ++k) sum += w[k] * std::exp(cd(0.0, h * b.tau[k]));
+    return 2.0 * std::abs(sum) / count;
+}
+
+TEST(KzkSolver, TransientFundamentalAgreesWithTheHarmonicMarch) {
+    // Linear and lossless: the fundamental of the steady middle of a long burst
+    // is the harmonic field.
+    std::vector<double> sigma = {0.3, 0.5, 0.8};
+    std::vector<float> xi = {0.0f, 0.5f, 1.2f};
+    PistonOps ops;
+    const HarmonicRun h = run_piston(ops, 6, 40.0f, 0.005, sigma, xi);
+    for (bool implicit : {false, true}) {
+        BurstRun b;
+        setup_burst(b, 240, 40.0f, 0.004f, sigma, xi);
+        b.m.implicit = implicit;
+        in_call([&] { EXPECT_EQ(kzk::march_transient(b.m), 0); });
+        // The implicit form is first order in the step and lags near the source.
+        for (int iz = implicit ? 1 : 0; iz < 3; ++iz)
+            for (int ix = 0; ix < 3; ++ix) {
+                const double expect = std::abs(h.at(0, iz, ix, 3, 3));
+                EXPECT_NEAR(harmonic_amplitude(b, iz * 3 + ix, 1), expect, 0.03)
+                    << "implicit " << implicit << " sigma " << sigma[iz] << " xi " << xi[ix];
+            }
+    }
+}
+
+TEST(KzkSolver, TransientPlaneWaveFollowsFubini) {
+    // Without diffraction every node inside the aperture carries a plane wave:
+    // p_n = 2 J_n(n s) / (n s) with s = N sigma before the shock (s < 1).
+    // Each step re-samples the waveform by linear interpolation, which smooths
+    // it by about (step shift) (sample spacing) / 2: fine sampling keeps that small.
+    std::vector<double> sigma = {0.12, 0.27, 0.52};
+    BurstRun b;
+    b.spc = 200;
+    setup_burst(b, 40, 20.0f, 0.1f, sigma, {0.0f, 0.5f});
+    b.m.diffraction = false;
+    b.m.nonlinearity = 1.0f;
+    in_call([&] { EXPECT_EQ(kzk::march_transient(b.m), 0); });
+    for (int iz = 0; iz < 3; ++iz) {
+        // Stored after the step that passes the row.
+        const double s = (std::floor(sigma[iz] / 0.1) + 1) * 0.1;
+        for (int h = 1; h <= 3; ++h) {
+            const double expect = 2.0 * std::cyl_bessel_j(static_cast<double>(h), h * s) / (h * s);
+            EXPECT_NEAR(harmonic_amplitude(b, iz * 2 + 1, h), expect, 0.01 * expect + 2e-3)
+                << "sigma " << s << " harmonic " << h;
+        }
+    }
+    EXPECT_TRUE(mexhost::printed().empty());
+}
+
+TEST(KzkSolver, TransientAbsorptionDecaysTheFundamental) {
+    std::vector<double> sigma = {0.2, 0.6};
+    BurstRun lossless, lossy;
+    setup_burst(lossless, 40, 20.0f, 0.005f, sigma, {0.0f, 0.5f});
+    setup_burst(lossy, 40, 20.0f, 0.005f, sigma, {0.0f, 0.5f});
+    lossless.m.diffraction = lossy.m.diffraction = false;
+    lossy.m.alpha = 0.5f;
+    in_call([&] {
+        kzk::march_transient(lossless.m);
+        kzk::march_transient(lossy.m);
+    });
+    for (int iz = 0; iz < 2; ++iz) {
+        const double ratio = harmonic_amplitude(lossy, iz * 2 + 1, 1) / harmonic_amplitude(lossless, iz * 2 + 1, 1);
+        // The row is stored after the step that passes it.
+        const double travelled = (std::floor(sigma[iz] / 0.005 + 1e-6) + 1) * 0.005;
+        EXPECT_NEAR(ratio, std::exp(-0.5 * travelled), 2e-3) << sigma[iz];
+    }
+}
+
 }  // namespace
