@@ -532,6 +532,25 @@ void write_transient_output(TransientMarch const& m, double const* z, double c, 
     }
 }
 
+GridTables::~GridTables() {
+    if (xi != nullptr) mxFree(xi);
+    if (sigma != nullptr) mxFree(sigma);
+    if (z != nullptr) mxFree(z);
+}
+
+bool GridTables::take(int nx, int nz) {
+    xi = static_cast<float*>(mxCalloc(static_cast<std::size_t>(nx > 0 ? nx : 1), sizeof(float)));
+    sigma = static_cast<double*>(mxCalloc(static_cast<std::size_t>(nz > 0 ? nz : 1), sizeof(double)));
+    z = static_cast<double*>(mxCalloc(static_cast<std::size_t>(nz > 0 ? nz : 1), sizeof(double)));
+    return xi != nullptr && sigma != nullptr && z != nullptr;
+}
+
+int clamped_count(double v, int lo, int hi) {
+    if (!(v >= lo)) return lo;
+    if (v >= hi) return hi;
+    return static_cast<int>(v);
+}
+
 void normalize_grid(CoordinateGrid const& g, double radius, double range_scale, float* xi, double* sigma,
                     double* z) {
     const int nx = g.nx, nz = g.nz;

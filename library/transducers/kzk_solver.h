@@ -140,6 +140,24 @@ int march_transient(TransientMarch const& m);
 void write_transient_output(TransientMarch const& m, double const* z, double c, TimeSamples const& tv,
                             int nt_out, double scale, double* out);
 
+// The normalized lattice positions of a solver, taken from MATLAB's allocator
+// and released with the object.
+struct GridTables {
+    float* xi = nullptr;      // nx normalized radii
+    double* sigma = nullptr;  // nz normalized ranges
+    double* z = nullptr;      // nz ranges, metres
+    GridTables() = default;
+    GridTables(const GridTables&) = delete;
+    GridTables& operator=(const GridTables&) = delete;
+    ~GridTables();
+    // Takes the three tables; false when the memory could not be obtained.
+    bool take(int nx, int nz);
+};
+
+// A count from a floating-point value: its integer part, limited to [lo, hi]
+// (lo for a value that is not a number).
+int clamped_count(double v, int lo, int hi);
+
 // Normalized positions of the lattice: sigma[iz] = z_iz / range_scale and
 // xi[ix] = |x_ix| / radius (xi[0] = 0, the axis), z[iz] = z_iz; a single row or
 // column sits at the lower bound.  Arrays hold nz and nx entries.
