@@ -249,7 +249,8 @@ struct BurstRun {
     int spc = 20;
     int ntau = 0;
     float dtau = 0.0f;
-    std::vector<double> tau, store;
+    std::vector<double> tau, store, sigma;
+    std::vector<float> xi;
     kzk::TransientMarch m;
 };
 
@@ -274,8 +275,10 @@ void setup_burst(BurstRun& b, int M, float p1, float step, std::vector<double> c
     b.m.source = [width, two_pi](double t) { return (t < 0.0 || t > width) ? 0.0 : std::sin(two_pi * t); };
     b.m.nx = static_cast<int>(xi.size());
     b.m.nz = static_cast<int>(sigma.size());
-    b.m.xi = xi.data();
-    b.m.sigma = sigma.data();
+    b.xi = xi;
+    b.sigma = sigma;
+    b.m.xi = b.xi.data();
+    b.m.sigma = b.sigma.data();
     b.store.assign(static_cast<std::size_t>(b.m.nx) * b.m.nz * (b.ntau + 1), -5.0);
     b.m.store = b.store.data();
 }
@@ -353,6 +356,25 @@ TEST(KzkSolver, TransientAbsorptionDecaysTheFundamental) {
         const double travelled = (std::floor(sigma[iz] / 0.005 + 1e-6) + 1) * 0.005;
         EXPECT_NEAR(ratio, std::exp(-0.5 * travelled), 2e-3) << sigma[iz];
     }
+}
+
+
+TEST(KzkSolver, WithoutDiffractionAbsorptionOrNonlinearityTheSourceTravelsUnchanged) {
+    std::vector<double> sigma = {0.0, 0.3};
+    BurstRun b;
+    b.cycles = 3;
+    setup_burst(b, 60, 20.0f, 0.1f, sigma, {0.0f, 0.5f, 1.0f, 1.5f});
+    b.m.diffraction = false;
+    in_call([&] { EXPECT_EQ(kzk::march_transient(b.m), 0); });
+    for (int iz = 0; iz < 2; ++iz)
+        for (int ix = 0; ix < 4; ++ix) {
+            double const* w = b.store.data() + static_cast<std::size_t>(iz * 4 + ix) * (b.ntau + 1);
+            for (int k = 0; k <= b.ntau; ++k) {
+                const bool inside = ix < 3 && k >= b.m.source_first && k <= b.m.source_first + b.m.source_count;
+                const double expect = inside ? static_cast<float>(b.m.source(static_cast<float>(b.tau[k]) / b.m.omega)) : 0.0;
+                ASSERT_EQ(w[k], expect) << iz << " " << ix << " " << k;
+            }
+        }
 }
 
 }  // namespace
