@@ -555,8 +555,6 @@ int CircularTransducer::fnm_tsd_behind_source() { return status_not_implemented;
 int CircularTransducer::fnm_tsd_low_precision() { return status_not_implemented; }
 int CircularTransducer::fnm_tsd_sse() { return status_not_implemented; }
 int CircularTransducer::rayleigh_transient() { return status_not_implemented; }
-int CircularTransducer::kzk_transient() { return status_not_implemented; }
-int CircularTransducer::kzk_cw() { return status_not_implemented; }
 
 int CircularTransducer::init_fnm_tsd() { return shape_not_supported(); }
 int CircularTransducer::call_fnm_tsd() { return shape_not_supported(); }

@@ -293,26 +293,23 @@ double harmonic_amplitude(BurstRun const& b, int point, int h) {
     return 2.0 * std::abs(sum) / count;
 }
 
-TEST(KzkSolver, TransientFundamentalAgreesWithTheHarmonicMarch) {
+TEST(KzkSolver, ImplicitTransientFundamentalAgreesWithTheHarmonicMarch) {
     // Linear and lossless: the fundamental of the steady middle of a long burst
-    // is the harmonic field.
-    std::vector<double> sigma = {0.3, 0.5, 0.8};
+    // is the harmonic field.  (The disc's tests cover the averaged form.)  The
+    // implicit form is first order in the step and lags near the source.
+    std::vector<double> sigma = {0.5, 0.8};
     std::vector<float> xi = {0.0f, 0.5f, 1.2f};
     PistonOps ops;
     const HarmonicRun h = run_piston(ops, 6, 40.0f, 0.005, sigma, xi);
-    for (bool implicit : {false, true}) {
-        BurstRun b;
-        setup_burst(b, 240, 40.0f, 0.004f, sigma, xi);
-        b.m.implicit = implicit;
-        in_call([&] { EXPECT_EQ(kzk::march_transient(b.m), 0); });
-        // The implicit form is first order in the step and lags near the source.
-        for (int iz = implicit ? 1 : 0; iz < 3; ++iz)
-            for (int ix = 0; ix < 3; ++ix) {
-                const double expect = std::abs(h.at(0, iz, ix, 3, 3));
-                EXPECT_NEAR(harmonic_amplitude(b, iz * 3 + ix, 1), expect, 0.03)
-                    << "implicit " << implicit << " sigma " << sigma[iz] << " xi " << xi[ix];
-            }
-    }
+    BurstRun b;
+    setup_burst(b, 240, 40.0f, 0.004f, sigma, xi);
+    b.m.implicit = true;
+    in_call([&] { EXPECT_EQ(kzk::march_transient(b.m), 0); });
+    for (int iz = 0; iz < 2; ++iz)
+        for (int ix = 0; ix < 3; ++ix) {
+            const double expect = std::abs(h.at(0, iz, ix, 3, 2));
+            EXPECT_NEAR(harmonic_amplitude(b, iz * 3 + ix, 1), expect, 0.03) << "sigma " << sigma[iz] << " xi " << xi[ix];
+        }
 }
 
 TEST(KzkSolver, TransientPlaneWaveFollowsFubini) {
@@ -326,6 +323,7 @@ TEST(KzkSolver, TransientPlaneWaveFollowsFubini) {
     setup_burst(b, 40, 20.0f, 0.1f, sigma, {0.0f, 0.5f});
     b.m.diffraction = false;
     b.m.nonlinearity = 1.0f;
+    mexhost::clear_transcript();
     in_call([&] { EXPECT_EQ(kzk::march_transient(b.m), 0); });
     for (int iz = 0; iz < 3; ++iz) {
         // Stored after the step that passes the row.
@@ -336,7 +334,7 @@ TEST(KzkSolver, TransientPlaneWaveFollowsFubini) {
                 << "sigma " << s << " harmonic " << h;
         }
     }
-    EXPECT_TRUE(mexhost::printed().empty());
+    EXPECT_TRUE(mexhost::transcript().empty());  // never folded over
 }
 
 TEST(KzkSolver, TransientAbsorptionDecaysTheFundamental) {
