@@ -84,6 +84,9 @@ void RectangularTransducer::clear_tsd_buffers() {
     tsd_spatial_terms3 = nullptr;
     tsd_spatial_terms4 = nullptr;
     tsd_temporal_terms = nullptr;
+    tsd_buffer_order = 0;
+    tsd_buffer_samples = 0;
+    tsd_buffer_terms = 0;
 }
 
 void RectangularTransducer::debug(int level) {
@@ -645,19 +648,9 @@ int RectangularTransducer::impulse_response() {
 // Operations this shape does not have (yet)
 
 int RectangularTransducer::fnm_cw_apodized() { return status_not_implemented; }
-int RectangularTransducer::radiator_cw() { return status_not_implemented; }
-int RectangularTransducer::rayleigh_cw() { return status_not_implemented; }
 int RectangularTransducer::taperwave() { return status_not_implemented; }
-int RectangularTransducer::rayleigh_cw_sse() { return status_not_implemented; }
-int RectangularTransducer::fnm_transient() { return status_not_implemented; }
 int RectangularTransducer::fnm_transient_behind_source() { return status_not_implemented; }
-int RectangularTransducer::fnm_fdtsd() { return status_not_implemented; }
-int RectangularTransducer::fnm_tsd() { return status_not_implemented; }
-int RectangularTransducer::init_fnm_tsd() { return status_not_implemented; }
-int RectangularTransducer::call_fnm_tsd() { return status_not_implemented; }
-int RectangularTransducer::free_fnm_tsd() { return status_not_implemented; }
 int RectangularTransducer::fnm_tsd_behind_source() { return status_not_implemented; }
-int RectangularTransducer::fnm_tsd_low_precision() { return status_not_implemented; }
 int RectangularTransducer::fnm_tsd_sse() { return status_not_implemented; }
 int RectangularTransducer::rayleigh_transient() { return status_not_implemented; }
 int RectangularTransducer::kzk_transient() { return status_not_implemented; }

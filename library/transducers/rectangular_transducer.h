@@ -25,7 +25,11 @@ public:
     int floatwave() override;
     int fnm_cw_sse() override;
     int lanewave() override;
+    // Rayleigh integral as a sum of small far-field radiators sized by the
+    // wavelength and the depth of each point.
     int radiator_cw() override;
+    // Rayleigh integral by a two-dimensional Gauss rule: double precision, and
+    // single precision with four nodes per vector step.
     int rayleigh_cw() override;
     int taperwave() override;
     int rayleigh_cw_sse() override;
@@ -33,10 +37,18 @@ public:
     int impulse_begin_and_end_times() override;
     // Analytic spatial impulse response by corner superposition.
     int impulse_response() override;
+    // Transient fast nearfield method, driven by the element's excitation: with
+    // the excitation evaluated at every retarded time, through its real
+    // time-space decomposition (double and single precision), and through the
+    // complex decomposition of a sampled signal.
     int fnm_transient() override;
     int fnm_transient_behind_source() override;
     int fnm_fdtsd() override;
     int fnm_tsd() override;
+    // fnm_tsd with its work buffers kept in the element: init_fnm_tsd sizes them
+    // for the current quadrature order, excitation and time vector,
+    // call_fnm_tsd computes over the time vector's nt_local samples (any number
+    // of times), free_fnm_tsd returns them.  The destructor does not free them.
     int init_fnm_tsd() override;
     int call_fnm_tsd() override;
     int free_fnm_tsd() override;
@@ -70,6 +82,11 @@ protected:
     double* tsd_temporal_terms;
 
 private:
+    // What the work buffers were sized for (0 while there are none).
+    int tsd_buffer_order;
+    int tsd_buffer_samples;
+    int tsd_buffer_terms;
+
     void clear_tsd_buffers();
     int farfield(bool lossy);
 };
