@@ -1,0 +1,189 @@
+// Concave spherical cap (shape "shel"): a cap of a sphere of radius ROC inside a
+// rim circle of aperture radius `radius`, radiating from its concave side.
+//
+// Element frame: apex at the origin, axis +z, centre of curvature at (0, 0, R);
+// the rim of radius a lies in the plane z = R - h with h = sqrt(R^2 - a^2).
+// Per point the operations use r = sqrt(x^2 + y^2) and zc = z - R.
+//
+// The cap formulas live in the namespace spherical_cap so that the spherical
+// ring (outer cap minus inner cap) evaluates exactly the same expressions.
+#ifndef QUARN_TRANSDUCERS_SPHERICAL_TRANSDUCER_H
+#define QUARN_TRANSDUCERS_SPHERICAL_TRANSDUCER_H
+
+#include "core/transducer.h"
+
+#include <complex>
+
+class ExcitationFunction;
+class TimeSamples;
+
+namespace spherical_cap {
+
+// One cap: aperture radius a, radius of curvature R, h = sqrt(R^2 - a^2).
+struct Cap {
+    double a;
+    double R;
+    double h;
+};
+
+// The cap of aperture radius a on a sphere of radius R (h computed here).
+Cap make_cap(double a, double R);
+
+// Ends the call with a message naming `what` unless R > 0 and 0 <= a <= R
+// (both finite): otherwise h would not be a real number.
+void check_cap(double a, double R, char const* what);
+
+// Region rule of the nearfield and CW operations: true for a point behind the
+// rim plane and outside the sphere, i.e. behind the shell.
+bool behind_shell(Cap const& cap, double r, double zc);
+
+// The centre of curvature as the nearfield operations see it: |r| < 1e-10 and
+// |zc| < 1e-10.
+bool at_centre(double r, double zc);
+
+// Propagation constants of the CW operations.
+struct CwConstants {
+    double k;      // wavenumber, rad/m
+    double alpha;  // attenuation, Np/m
+    double rhoc;   // rho * c
+};
+
+// Rim-integral node tables: cos(psi_j) with psi_j the Gauss-Legendre rule
+// mapped to [0, pi], and W_j = (pi/2) w_j times `scale`.  Each array holds n
+// entries taken from mxMalloc by the caller.
+void fill_rim_nodes(NumericalIntegration const* q, int n, double scale, double* cospsi, double* weight);
+
+// CW pressure of the cap by the fast nearfield method (unit complex weight).
+// At the centre of curvature it returns the limit of the rim integral,
+// rho c (alpha + i k) (R - h) e^{-(alpha + i k) R}.
+std::complex<double> fnm_cw_value(Cap const& cap, CwConstants const& m, int n, double const* cospsi,
+                                  double const* weight, double r, double zc);
+
+// The same rim integral with four nodes per step in single precision.
+std::complex<double> fnm_cw_value_sse(Cap const& cap, CwConstants const& m, int n, double const* cospsi,
+                                      double const* weight, double r, double zc);
+
+// Midpoint tables of the Rayleigh integral over the cap: n values each.
+struct RayleighTables {
+    int n;
+    double dphi;            // pi / n
+    double dtheta;          // asin(a / R) / n
+    double const* cosphi;   // cos of the azimuth midpoints in [0, pi]
+    double const* sintheta; // sin and cos of the polar midpoints in [0, asin(a/R)]
+    double const* costheta;
+};
+
+// The Rayleigh surface integral of e^{-(alpha + i k) d} / d over the cap (both
+// azimuth halves), midpoint rule.  Nodes at distance 0 from the point (a point
+// exactly on a node of the surface) are left out.
+std::complex<double> rayleigh_sum(Cap const& cap, RayleighTables const& t, double k, double alpha, double r,
+                                  double zc);
+// The same with four polar nodes per step in single precision; x, y, z is the
+// local point (converted to single precision inside).
+std::complex<double> rayleigh_sum_sse(Cap const& cap, RayleighTables const& t, double k, double alpha, double x,
+                                      double y, double z);
+
+// Earliest and latest arrival (seconds, no delay) at a point.
+void arrival_window(Cap const& cap, double c, double r, double zc, double* begin, double* end);
+
+// Spatial impulse response of the cap at the nt samples t_n - td of the time
+// vector (m/s), written (not added) into out.  At the centre of curvature the
+// response is (R - h) delta(t - R/c): the sample nearest to R/c gets
+// (R - h)/dt.
+void impulse_response_trace(Cap const& cap, double c, TimeSamples const* tv, int nt, double td, double r,
+                            double zc, double* out);
+
+// Shared inputs of the transient nearfield operations for one call.
+struct TransientSetup {
+    ExcitationFunction* excitation;
+    TimeSamples const* tv;
+    int nt;
+    double t0;       // first sample time
+    double inv_dt;   // 1 / sample interval
+    double td;       // element time delay
+    double pw;       // pulse width
+    double c;
+    double rho;
+    int n;                    // rim nodes
+    double const* cospsi;     // n entries
+    int m;                    // decomposition terms
+    double const* temporal;   // m * nt real time factors (real decomposition)
+    std::complex<double> const* ctemporal;  // m * nt complex time factors (complex decomposition)
+    double* spatial;          // m scratch values
+    std::complex<double>* cspatial;         // m scratch values
+    double* node_d;           // n scratch values
+    double* node_tau;         // n scratch values
+    bool decompose;           // false: evaluate the excitation directly at every delay
+};
+
+// Samples [start, end) whose local time t_n - td - tau lies in [0, pw].
+void sample_window(TransientSetup const& s, double tau, int* start, int* end);
+
+// Each adds polarity * (the cap's transient pressure at the point) into trace.
+// `weight` holds the scaled rim weights W_j (R a / pi) rho c.
+void fnm_tsd_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, double r, double zc,
+                   double* trace);
+void fnm_fdtsd_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, double r,
+                     double zc, double* trace);
+void fnm_transient_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, double r,
+                         double zc, double* trace);
+// Single-precision geometry; cospsi_f and weight_f are the float node tables.
+void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float const* cospsi_f,
+                                 float const* weight_f, double polarity, double r, double zc, double* trace);
+
+}  // namespace spherical_cap
+
+class SphericalTransducer : public Transducer {
+public:
+    SphericalTransducer();
+    SphericalTransducer(double radius, double roc);
+    SphericalTransducer(double radius, double roc, double time_delay);
+    SphericalTransducer(double radius, double roc, double amplitude, double phase);
+    ~SphericalTransducer() override;
+
+    void debug(int level) override;
+    void mex_debug(int level) override;
+
+    int farfield_cw() override;
+    int fnm_cw() override;
+    int fnm_cw_apodized() override;
+    int floatwave() override;
+    int fnm_cw_sse() override;
+    int lanewave() override;
+    int radiator_cw() override;
+    int rayleigh_cw() override;
+    int taperwave() override;
+    int rayleigh_cw_sse() override;
+    int impulse_begin_and_end_times() override;
+    int impulse_response() override;
+    int fnm_transient() override;
+    int fnm_transient_behind_source() override;
+    int fnm_fdtsd() override;
+    int fnm_tsd() override;
+    int init_fnm_tsd() override;
+    int call_fnm_tsd() override;
+    int free_fnm_tsd() override;
+    int fnm_tsd_behind_source() override;
+    int fnm_tsd_low_precision() override;
+    int fnm_tsd_sse() override;
+    int rayleigh_transient() override;
+    int kzk_transient() override;
+    int kzk_cw() override;
+
+    virtual int farfield_cw_lossless();
+    virtual void Tridiag(float, float, float*, float*, float*, float*, float*, float*, float*);
+    virtual void TRIDIA(double*, int, double*, double*, double*, double*);
+    virtual void COEFF(double, double, double*, double*, int, double, double);
+    virtual void NONLIN(double, double*, int, int, double*, double);
+    virtual void INIT(int, double*, int, int, double);
+
+    double radius;  // aperture radius a, metres
+    double ROC;     // radius of curvature R, metres
+
+private:
+    enum class TransientKind { tsd, fdtsd, low_precision, direct };
+    int cw_operation(bool nearfield, bool four_lane);
+    int transient_operation(TransientKind kind, bool region_rule);
+};
+
+#endif

@@ -1,0 +1,16 @@
+#include "arguments.h"
+
+#include <cmath>
+
+int truncate_to_int32(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
+bool has_scalar(const mxArray* a) {
+    return a != nullptr && (mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a)) && !mxIsEmpty(a);
+}
+
+bool display_flag_set(const mxArray* a) { return has_scalar(a) && mxGetScalar(a) != 0.0; }

@@ -1,0 +1,206 @@
+#include "cw_frame.h"
+
+#include "arguments.h"
+#include "core/coordinate_grid.h"
+#include "core/matlab_calls.h"
+#include "core/medium.h"
+#include "core/mex_arrays.h"
+#include "core/numerical_integration.h"
+#include "core/transducer.h"
+#include "transducers/circular_transducer.h"
+#include "transducers/rectangular_transducer.h"
+#include "transducers/ring_transducer.h"
+#include "transducers/spherical_ring_transducer.h"
+#include "transducers/spherical_transducer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+void ElementList::clear() {
+    for (Transducer* t : items_) delete t;
+    items_.clear();
+}
+
+namespace {
+
+// Ends the call after releasing the elements made so far.
+[[noreturn]] void refuse(ElementList& elements, const std::string& message) {
+    elements.clear();
+    mexErrMsgTxt(message.c_str());
+    std::abort();  // not reached: the host ends the call
+}
+
+std::string element_field_message(int i, const char* field, const char* what) {
+    char text[200];
+    std::snprintf(text, sizeof text, "Transducer element %d: field \"%s\" %s", i + 1, field, what);
+    return text;
+}
+
+// A scalar geometry, amplitude or phase value of element i.
+double read_scalar(const mxArray* array, int i, const char* field, ElementList& elements) {
+    const mxArray* v = mxGetField(array, static_cast<mwIndex>(i), field);
+    if (v == nullptr) refuse(elements, element_field_message(i, field, "is missing."));
+    if (!(mxIsNumeric(v) || mxIsLogical(v)) || mxIsEmpty(v))
+        refuse(elements, element_field_message(i, field, "must be a number."));
+    return mxGetScalar(v);
+}
+
+// The three doubles of element i's "center" or "euler".
+double* read_triple(const mxArray* array, int i, const char* field, ElementList& elements) {
+    const mxArray* v = mxGetField(array, static_cast<mwIndex>(i), field);
+    if (v == nullptr) refuse(elements, element_field_message(i, field, "is missing."));
+    if (!mxIsDouble(v) || mxIsComplex(v) || mxGetNumberOfElements(v) < 3)
+        refuse(elements, element_field_message(i, field, "must hold three real double values."));
+    return mxGetPr(v);
+}
+
+}  // namespace
+
+void read_transducer_array(const mxArray* array, int i, ElementList& elements) {
+    const double amplitude =
+        mxGetFieldNumber(array, "amplitude") >= 0 ? read_scalar(array, i, "amplitude", elements) : 1.0;
+    const double phase = mxGetFieldNumber(array, "phase") >= 0 ? read_scalar(array, i, "phase", elements) : 0.0;
+
+    const mxArray* shape_value = mxGetField(array, static_cast<mwIndex>(i), "shape");
+    if (shape_value == nullptr) refuse(elements, element_field_message(i, "shape", "is missing."));
+    char shape[10];
+    if (!mxIsChar(shape_value) || mxGetString(shape_value, shape, sizeof shape) != 0)
+        refuse(elements, "Unable to read transducer shape, abort.\n");
+
+    const std::string code(shape);
+    Transducer* t = nullptr;
+    if (code == "circ") {
+        t = new CircularTransducer(read_scalar(array, i, "radius", elements), amplitude, phase);
+    } else if (code == "ring") {
+        double inner = read_scalar(array, i, "inner_radius", elements);
+        double outer = read_scalar(array, i, "outer_radius", elements);
+        t = new RingTransducer(inner, outer, amplitude, phase);
+    } else if (code == "rect") {
+        double width = read_scalar(array, i, "width", elements);
+        double height = read_scalar(array, i, "height", elements);
+        t = new RectangularTransducer(width, height, amplitude, phase);
+    } else if (code == "shel") {
+        double radius = read_scalar(array, i, "radius", elements);
+        double roc = read_scalar(array, i, "rad_curvature", elements);
+        t = new SphericalTransducer(radius, roc, amplitude, phase);
+    } else if (code == "sph ring") {
+        double inner = read_scalar(array, i, "inner_radius", elements);
+        double outer = read_scalar(array, i, "outer_radius", elements);
+        double focus = read_scalar(array, i, "geometric_focus", elements);
+        t = new SphericalRingTransducer(inner, outer, focus, amplitude, phase);
+    } else {
+        elements.clear();
+        mexPrintf("*** %s is not a valid transducer shape (element %i) ***\n", shape, i + 1);
+        mexErrMsgTxt("Invalid transducer shape identifier.\n");
+    }
+    elements.push_back(t);
+
+    t->set_center(read_triple(array, i, "center", elements));
+    t->set_euler(read_triple(array, i, "euler", elements));
+    if (mxGetField(array, static_cast<mwIndex>(i), "complex_weight") != nullptr)
+        refuse(elements,
+               "QUARN no longer uses the complex_weight property. Please use phase and amplitude instead.");
+}
+
+void create_cw_output(const CoordinateGrid& grid, mxArray** out, double** real_sum, double** imag_sum) {
+    mxArray* re;
+    mxArray* im;
+    if (grid.regular) {
+        mwSize sizes[3] = {static_cast<mwSize>(grid.nx), static_cast<mwSize>(grid.ny), static_cast<mwSize>(grid.nz)};
+        *out = create_complex_array(3, sizes);
+        re = mxCreateNumericArray(3, sizes, mxDOUBLE_CLASS, mxREAL);
+        im = mxCreateNumericArray(3, sizes, mxDOUBLE_CLASS, mxREAL);
+    } else {
+        mwSize n = static_cast<mwSize>(grid.npoints);
+        *out = create_complex_matrix(n, 1);
+        re = mxCreateNumericMatrix(n, 1, mxDOUBLE_CLASS, mxREAL);
+        im = mxCreateNumericMatrix(n, 1, mxDOUBLE_CLASS, mxREAL);
+    }
+    *real_sum = mxGetPr(re);
+    *imag_sum = mxGetPr(im);
+}
+
+void copy_cw_output(const double* real_sum, const double* imag_sum, mxArray* out) {
+    mxComplexDouble* p = mxGetComplexDoubles(out);
+    const std::size_t n = mxGetNumberOfElements(out);
+    for (std::size_t k = 0; k < n; ++k) p[k] = {real_sum[k], imag_sum[k]};
+}
+
+void report_field_status(int status) {
+    if (status == 0) return;
+    if (status == 1) mexErrMsgTxt("This function is not implemented for this transducer shape.");
+    if (status == 2) mexErrMsgTxt("Out of memory.");
+    mexErrMsgTxt("An unspecified error occurred. See this function's documentation for details.");
+}
+
+void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    CoordinateGrid grid;
+    Medium medium;
+    NumericalIntegration integral;
+    ElementList elements;
+
+    if (nlhs != 1) mexErrMsgTxt("This function requires exactly one output parameter.\n");
+    if (nrhs != plugin.min_args && nrhs != plugin.min_args + 1) mexErrMsgTxt(plugin.count_message);
+
+    if (!mxIsStruct(prhs[0])) mexErrMsgTxt("Transducer array must be a MATLAB structure.\n");
+    const int n = static_cast<int>(mxGetM(prhs[0]) * mxGetN(prhs[0]));
+    elements.reserve(static_cast<std::size_t>(n));
+
+    if (!mxIsStruct(prhs[1])) mexErrMsgTxt("Coordinate grid must be a MATLAB structure.\n");
+    grid.allocate_memory_and_set_values(prhs + 1);
+
+    if (!mxIsStruct(prhs[2])) mexErrMsgTxt("Medium must be a MATLAB structure.\n");
+    medium = Medium(prhs + 2);
+
+    if (!mxIsNumeric(prhs[3]) || mxIsEmpty(prhs[3])) mexErrMsgTxt("ndiv must be an integer.\n");
+    const int ndiv = truncate_to_int32(mxGetScalar(prhs[3]));
+
+    if (mxIsComplex(prhs[4]) || !mxIsNumeric(prhs[4]) || mxIsEmpty(prhs[4])) mexErrMsgTxt(plugin.frequency_message);
+    medium._f0 = mxGetScalar(prhs[4]);
+
+    int selector = 0;
+    if (plugin.apodization_selector) {
+        if (!mxIsNumeric(prhs[5]) || mxIsEmpty(prhs[5]))
+            mexErrMsgTxt("Apodization method must be an integer. See documentation for details.\n");
+        selector = truncate_to_int32(mxGetScalar(prhs[5]));
+        if (selector < 0 || selector > 4)
+            mexErrMsgTxt(
+                "Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.\n");
+    }
+
+    double* real_sum = nullptr;
+    double* imag_sum = nullptr;
+    create_cw_output(grid, &plhs[0], &real_sum, &imag_sum);
+
+    if (!integral.allocate_memory(ndiv)) mexErrMsgTxt("Ran out of memory while allocating integral object.\n");
+    integral.gauss_quadrature();
+
+    const bool display = nrhs == plugin.min_args + 1 && display_flag_set(prhs[plugin.min_args]);
+    if (display) mexWarnMsgTxt("The use of the display flag was deprecated.\n");
+
+    for (int i = 0; i < n; ++i) {
+        read_transducer_array(prhs[0], i, elements);
+        Transducer* t = elements[elements.size() - 1];
+        t->set_complex_pressure_pointers(real_sum, imag_sum);
+        t->set_global_coordinate_grid(&grid);
+        t->set_integral_pointer(&integral);
+        t->set_medium(&medium);
+        if (plugin.apodization_selector) t->set_piston_apodization_index(selector);
+    }
+
+    for (int j = 0; j < n; ++j) {
+        Transducer* t = elements[static_cast<std::size_t>(j)];
+        if (t == nullptr) refuse(elements, "A transducer was not allocated.\n");
+        int status = (t->*plugin.operation)();
+        if (status != 0) elements.clear();
+        report_field_status(status);
+        if (display && plugin.progress_lines) {
+            mexPrintf("Transducer %i of %i done\n", j + 1, n);
+            matlab_yieldtick();
+        }
+    }
+
+    copy_cw_output(real_sum, imag_sum, plhs[0]);
+    elements.clear();
+}
