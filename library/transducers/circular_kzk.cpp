@@ -60,6 +60,8 @@ int CircularTransducer::kzk_cw() {
     };
 
     CoordinateGrid const& grid = *global_coordinate_grid;
+    // The solver fills the x-z plane of a lattice; a list of points has none.
+    if (!grid.regular) return status_ok;
     const int nx = grid.nx, nz = grid.nz;
     const int NH = integral->kzk_harmonics;
     if (nx < 1 || nz < 1 || NH < 1) return status_ok;
@@ -107,6 +109,8 @@ int CircularTransducer::kzk_cw() {
 int CircularTransducer::kzk_transient() {
     CoordinateGrid const& grid = *global_coordinate_grid;
     TimeSamples const& tv = *time_vector;
+    // The solver fills the x-z plane of a lattice; a list of points has none.
+    if (!grid.regular) return status_ok;
     const int nx = grid.nx, nz = grid.nz;
 
     const float u0 = static_cast<float>(amplitude);

@@ -58,6 +58,8 @@ int SphericalTransducer::kzk_cw() {
     };
 
     CoordinateGrid const& grid = *global_coordinate_grid;
+    // The solver fills the x-z plane of a lattice; a list of points has none.
+    if (!grid.regular) return status_ok;
     const int nx = grid.nx, nz = grid.nz;
     const int H = integral->kzk_harmonics;
     if (nx < 1 || nz < 1 || H < 1) return status_ok;
@@ -104,6 +106,8 @@ int SphericalTransducer::kzk_cw() {
 int SphericalTransducer::kzk_transient() {
     CoordinateGrid const& grid = *global_coordinate_grid;
     TimeSamples const& tv = *time_vector;
+    // The solver fills the x-z plane of a lattice; a list of points has none.
+    if (!grid.regular) return status_ok;
     const int nx = grid.nx, nz = grid.nz;
 
     const float u0 = static_cast<float>(amplitude);

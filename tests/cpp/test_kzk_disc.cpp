@@ -90,6 +90,34 @@ TEST(KzkDisc, TimeDomainFundamentalAgreesWithTheHarmonicSolver) {
         }
 }
 
+TEST(KzkDisc, AListOfPointsHasNoPlaneToFill) {
+    CircularTransducer disc(kA, 1.0, 0.0);
+    std::vector<double> re(2, 7.0), im(2, 7.0), p(100, 7.0);
+    mexhost::run_call([&] {
+        CoordinateGrid g;
+        const double pts[6] = {0, 1e-3, 0, 0, 0.01, 0.02};
+        g.CoordinateGridVector(pts, 2);
+        Medium m = water();
+        NumericalIntegration q;
+        q.cw_set_kzk_parameters(4, 10, 0.01f, 1, 0);
+        TimeSamples tv(1e-7, 0, 1e-6);
+        ToneBurst drive(1.0, kF0, 2e-6, 0.0, 1);
+        disc.set_global_coordinate_grid(&g);
+        disc.set_medium(&m);
+        disc.set_integral_pointer(&q);
+        disc.set_time_vector(&tv);
+        disc.excitation = &drive;
+        disc.set_complex_pressure_pointers(re.data(), im.data());
+        EXPECT_EQ(disc.kzk_cw(), 0);
+        disc.set_transient_pressure_pointer(p.data());
+        EXPECT_EQ(disc.kzk_transient(), 0);
+        disc.excitation = nullptr;
+    });
+    EXPECT_EQ(re, std::vector<double>(2, 7.0));
+    EXPECT_EQ(im, std::vector<double>(2, 7.0));
+    EXPECT_EQ(p, std::vector<double>(100, 7.0));
+}
+
 TEST(KzkDisc, TooSteepAWaveformEndsTheMarchWithAMessage) {
     // A step far beyond the shock distance folds the waveform over: the next
     // step reports it and is the last one.
