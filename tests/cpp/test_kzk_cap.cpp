@@ -72,6 +72,59 @@ TEST(KzkCap, TimeDomainFundamentalAgreesWithTheHarmonicSolver) {
     }
 }
 
+TEST(KzkCap, HarmonicAbsorptionAndNonlinearityScaleWithTheRadiusOfCurvature) {
+    // Absorption: the fundamental decays as exp(-alpha z).  Nonlinearity: near
+    // the source the second harmonic grows as p0 b sigma / 2 with
+    // b = R beta omega u / c^2 and sigma = z / R.
+    const Lattice L{0.0, 3e-3, 1.5e-3, 0.02, 0.06, 0.02};
+    SphericalTransducer a(kCapA, kRoc, 1.0, 0.0), b(kCapA, kRoc, 1.0, 0.0);
+    const CwField lossless = run_cw(a, water(), L, 4, 40, 0.005f, 1, 0);
+    const CwField lossy = run_cw(b, water(0.5), L, 4, 40, 0.005f, 1, 0);
+    const double alpha = 0.5 * 100.0 * kF0 / 1e6 / 8.686;
+    for (int iz = 0; iz < lossy.nz; ++iz)
+        for (int ix = 0; ix < lossy.nx; ++ix) {
+            const cd ratio = lossy.at(0, iz, ix) / lossless.at(0, iz, ix);
+            EXPECT_NEAR(ratio.real(), std::exp(-alpha * (0.02 + 0.02 * iz)), 1e-3) << iz << " " << ix;
+            EXPECT_NEAR(ratio.imag(), 0.0, 1e-3);
+        }
+
+    const double beta = 3.5, u = 0.5;
+    const Lattice near{0.0, 3e-3, 1.5e-3, 0.5e-3, 1.5e-3, 0.5e-3};
+    SphericalTransducer c(kCapA, kRoc, u, 0.0);
+    const CwField f = run_cw(c, water(0.0, beta), near, 3, 100, 0.001f, 2, 0);
+    const double bn = kRoc * beta * kTwoPi * kF0 * u / (kC * kC);
+    const double p0 = kRho * kC * u;
+    for (int iz = 0; iz < f.nz; ++iz) {
+        const double sigma = (0.5e-3 + 0.5e-3 * iz) / kRoc;
+        EXPECT_NEAR(std::abs(f.at(1, iz, 2)), p0 * bn * sigma / 2.0, 0.08 * p0 * bn * sigma / 2.0) << iz;
+    }
+}
+
+TEST(KzkCap, TimeDomainPlaneWavesSteepenAsFubiniPredictsAndDecayWithAbsorption) {
+    // Without diffraction the axis carries a plane wave: p_n = p0 2 J_n(n s) / (n s)
+    // with s = b sigma (b = R beta omega u / c^2 = 1 here).
+    const double beta = 3.5;
+    const double u = kC * kC / (kRoc * beta * kTwoPi * kF0);
+    const Lattice L{0.0, 0.0, 1e-3, 0.25 * kRoc, 0.45 * kRoc, 0.199 * kRoc};
+    const float params[5] = {2, 4, 0.1f, 0, 0};
+    SphericalTransducer cap(kCapA, kRoc, u, 0.0);
+    const TransientField f = run_transient(cap, water(0.0, beta), L, params, 10, -1e-6, 5e-9);
+    const double p0 = kRho * kC * static_cast<float>(u);
+    const double stored[2] = {0.3, 0.5};  // each row is stored after the step that passes it
+    for (int iz = 0; iz < 2; ++iz)
+        for (int h = 1; h <= 3; ++h) {
+            const double s = stored[iz];
+            const double expect = p0 * 2.0 * std::cyl_bessel_j(static_cast<double>(h), h * s) / (h * s);
+            EXPECT_NEAR(f.harmonic(iz, h, 3e-6, 7e-6), expect, 0.01 * expect + 2e-3 * p0) << iz << " " << h;
+        }
+    // Absorption alone: the fundamental decays as exp(-alpha z).
+    SphericalTransducer lossy(kCapA, kRoc, u, 0.0);
+    const TransientField g = run_transient(lossy, water(0.5), L, params, 10, -1e-6, 5e-9);
+    const double alpha = 0.5 * 100.0 * kF0 / 1e6 / 8.686;
+    for (int iz = 0; iz < 2; ++iz)
+        EXPECT_NEAR(g.harmonic(iz, 1, 3e-6, 7e-6), p0 * std::exp(-alpha * stored[iz] * kRoc), 2e-3 * p0) << iz;
+}
+
 TEST(KzkCap, TooSteepAWaveformEndsTheMarchWithAWarning) {
     // A step far beyond the shock distance folds the waveform over: the next
     // step warns and is the last one.

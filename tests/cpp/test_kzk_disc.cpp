@@ -1,4 +1,4 @@
-// The KZK solvers of the circular piston: the paraxial piston field on the axis,
+// The KZK solvers of the circular piston: the paraxial piston field,
 // absorption, second-harmonic growth, the time-domain fundamental against the
 // harmonic solver, and the message of a waveform folded over.
 #include "transducers/circular_transducer.h"
@@ -13,8 +13,23 @@ using namespace kzktest;
 const double kA = 5e-3;                                  // disc radius
 const double kZr = kTwoPi * kF0 / kC * kA * kA / 2.0;    // Rayleigh distance, about 52 mm
 
-TEST(KzkDisc, HarmonicFieldFollowsTheParaxialPistonOnAxis) {
-    // |p| = 2 rho c u |sin(k a^2 / (4 z))| on the axis; the first row is the source.
+// The paraxial field of the uniform unit disc at sigma = z / zR and xi = r / a
+// (Fresnel integral by Simpson's rule):
+//   p = (2 / (i sigma)) exp(i xi^2 / sigma) int_0^1 exp(i s^2 / sigma) J0(2 xi s / sigma) s ds.
+double paraxial_disc(double sigma, double xi) {
+    const int n = 4000;
+    cd sum = 0.0;
+    for (int i = 0; i <= n; ++i) {
+        const double s = static_cast<double>(i) / n;
+        const double w = (i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0);
+        sum += w * std::exp(cd(0.0, s * s / sigma)) * std::cyl_bessel_j(0.0, 2.0 * xi * s / sigma) * s;
+    }
+    return std::abs(sum / (3.0 * n) * 2.0 / sigma);
+}
+
+TEST(KzkDisc, HarmonicFieldFollowsTheParaxialPiston) {
+    // |p| = 2 rho c u |sin(k a^2 / (4 z))| on the axis, the Fresnel integral off
+    // the axis; the first row is the source.
     const Lattice L{0.0, 6e-3, 1e-3, 0.0, 0.1, 0.005};
     for (int focal : {0, 1}) {
         CircularTransducer disc(kA, 0.2, 0.0);
@@ -30,6 +45,11 @@ TEST(KzkDisc, HarmonicFieldFollowsTheParaxialPistonOnAxis) {
             if (focal == 0 && z > kZr) continue;
             const double expect = 2.0 * p0 * std::fabs(std::sin(kTwoPi * kF0 / kC * kA * kA / (4.0 * z)));
             EXPECT_NEAR(std::abs(f.at(0, iz, 0)), expect, 0.03 * p0) << "focal " << focal << " z " << z;
+            // Off the axis a column reads the nearest node (in stretched
+            // coordinates the node at xi / (1 + sigma), 1 + sigma times coarser).
+            for (int ix = 1; ix <= 3; ++ix)
+                EXPECT_NEAR(std::abs(f.at(0, iz, ix)), p0 * paraxial_disc(z / kZr, ix * 1e-3 / kA), 0.05 * p0)
+                    << "focal " << focal << " z " << z << " x " << ix * 1e-3;
         }
     }
 }
@@ -88,6 +108,32 @@ TEST(KzkDisc, TimeDomainFundamentalAgreesWithTheHarmonicSolver) {
             for (int k = 0; k < f.nt && f.tmin + k * f.dt < f.z[q] / kC - 1e-7; ++k)
                 ASSERT_EQ(f.sample(k, q), 0.0) << k;
         }
+}
+
+TEST(KzkDisc, TimeDomainPlaneWavesSteepenAsFubiniPredictsAndDecayWithAbsorption) {
+    // Without diffraction the axis carries a plane wave: p_n = p0 2 J_n(n s) / (n s)
+    // with s = N sigma (N = beta a^2 omega^2 u / (2 c^3) = 1 here), sampled
+    // finely so that the re-sampling of each step hardly smooths the waveform.
+    const double beta = 3.5, w = kTwoPi * kF0;
+    const double u = 2.0 * kC * kC * kC / (beta * kA * kA * w * w);
+    const Lattice L{0.0, 0.0, 1e-3, 0.25 * kZr, 0.45 * kZr, 0.199 * kZr};
+    const float params[5] = {2, 4, 0.1f, 0, 0};
+    CircularTransducer disc(kA, u, 0.0);
+    const TransientField f = run_transient(disc, water(0.0, beta), L, params, 10, -1e-6, 5e-9);
+    const double p0 = kRho * kC * static_cast<float>(u);
+    const double stored[2] = {0.3, 0.5};  // each row is stored after the step that passes it
+    for (int iz = 0; iz < 2; ++iz)
+        for (int h = 1; h <= 3; ++h) {
+            const double s = stored[iz];
+            const double expect = p0 * 2.0 * std::cyl_bessel_j(static_cast<double>(h), h * s) / (h * s);
+            EXPECT_NEAR(f.harmonic(iz, h, 3e-6, 7e-6), expect, 0.01 * expect + 2e-3 * p0) << iz << " " << h;
+        }
+    // Absorption alone: the fundamental decays as exp(-alpha z).
+    CircularTransducer lossy(kA, u, 0.0);
+    const TransientField g = run_transient(lossy, water(0.5), L, params, 10, -1e-6, 5e-9);
+    const double alpha = 0.5 * 100.0 * kF0 / 1e6 / 8.686;
+    for (int iz = 0; iz < 2; ++iz)
+        EXPECT_NEAR(g.harmonic(iz, 1, 3e-6, 7e-6), p0 * std::exp(-alpha * stored[iz] * kZr), 2e-3 * p0) << iz;
 }
 
 TEST(KzkDisc, AListOfPointsHasNoPlaneToFill) {
