@@ -238,6 +238,12 @@ int march_harmonic(HarmonicMarch const& m, HarmonicOps& ops) {
 
     const int npts = m.nx * m.nz;
     const double sigma_max = m.sigma[m.nz - 1];
+    if (!std::isfinite(sigma_max) || !std::isfinite(m.sigma[0]) || !(m.dx > 0.0) || !std::isfinite(m.dx)) {
+        // No usable range or radius scale (a zero frequency, radius or sound
+        // speed): there is no field to march.
+        for (int q = 0; q < NH * npts; ++q) m.out_re[q] = m.out_im[q] = 0.0;
+        return 0;
+    }
     const double dx2 = m.dx * m.dx;
     int iz = 0;
 
@@ -378,6 +384,9 @@ int march_transient(TransientMarch const& m) {
         const float pos = m.xi[ix] * p1 + 0.5f;
         node_of_column[ix] = pos < static_cast<float>(nodes) ? static_cast<int>(pos) : -1;
     }
+
+    // Rows at no finite range (a zero radius or frequency) are never reached.
+    if (!std::isfinite(m.sigma[0]) || !std::isfinite(m.sigma[m.nz - 1])) return 0;
 
     float limit = 11.0f * m.step;
     float sigma = 0.0f;

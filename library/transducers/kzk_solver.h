@@ -99,7 +99,8 @@ struct HarmonicMarch {
 };
 
 // Marches the harmonic equation from sigma = 0 and writes every row of the
-// output; returns 0, or 2 when the work memory could not be obtained.
+// output (zeros when the ranges or the radial step are not finite positive
+// numbers); returns 0, or 2 when the work memory could not be obtained.
 int march_harmonic(HarmonicMarch const& m, HarmonicOps& ops);
 
 // Everything a time-domain march needs.
@@ -129,8 +130,10 @@ struct TransientMarch {
 };
 
 // Runs the time-domain march, writing the waveform of every output point into
-// m.store as the march passes its row (rows it never reaches keep what the store
-// held).  Returns 0, or 2 when the work memory could not be obtained.
+// m.store as the march passes its row (rows it never reaches, and every row when
+// the ranges are not finite, keep what the store held).  The march ends when
+// every row is stored, or one step after a waveform folded over.  Returns 0, or
+// 2 when the work memory could not be obtained.
 int march_transient(TransientMarch const& m);
 
 // Writes the stored waveforms into the transient output: sample k of point

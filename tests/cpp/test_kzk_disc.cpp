@@ -136,6 +136,25 @@ TEST(KzkDisc, TimeDomainPlaneWavesSteepenAsFubiniPredictsAndDecayWithAbsorption)
         EXPECT_NEAR(g.harmonic(iz, 1, 3e-6, 7e-6), p0 * std::exp(-alpha * stored[iz] * kZr), 2e-3 * p0) << iz;
 }
 
+TEST(KzkDisc, WithoutAFrequencyOrARadiusThereIsNoFieldToMarch) {
+    // A zero frequency (harmonic) or a zero radius (time domain) puts every row
+    // at no finite normalized range: the outputs are zero and the call returns.
+    const Lattice L{0.0, 2e-3, 1e-3, 0.0, 0.02, 0.01};
+    Medium still = water();
+    still._f0 = 0.0;
+    CircularTransducer disc(kA, 1.0, 0.0);
+    const CwField f = run_cw(disc, still, L, 4, 10, 0.01f, 2, 0);
+    for (double v : f.re) EXPECT_EQ(v, 0.0);
+    for (double v : f.im) EXPECT_EQ(v, 0.0);
+    CircularTransducer point(0.0, 1.0, 0.0);
+    const float params[5] = {2, 4, 0.1f, 0, 1};
+    const TransientField g = run_transient(point, water(), L, params, 2, -1e-6, 50e-9);
+    // (The solver writes (tmax - tmin) omega / dtau samples, one or two fewer
+    // than the time vector holds.)
+    for (int k = 0; k + 2 < g.nt; ++k)
+        for (int q = 0; q < g.npoints; ++q) ASSERT_EQ(g.sample(k, q), 0.0) << k;
+}
+
 TEST(KzkDisc, AListOfPointsHasNoPlaneToFill) {
     CircularTransducer disc(kA, 1.0, 0.0);
     std::vector<double> re(2, 7.0), im(2, 7.0), p(100, 7.0);
