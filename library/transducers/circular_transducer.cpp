@@ -454,18 +454,76 @@ double edge_response(double t, double rho, double z2, double a2, double c2, doub
 
 }  // namespace
 
+namespace disc_field {
+
+void arrival_window(double r, double c, double rho, double z, double td, double* begin, double* end) {
+    z = std::fabs(z);
+    *begin = (r >= rho ? z / c : std::sqrt((rho - r) * (rho - r) + z * z) / c) + td;
+    *end = std::sqrt((rho + r) * (rho + r) + z * z) / c + td;
+}
+
+void impulse_response_trace(double a, double c, double rho, double z, TimeSamples const& times, double td,
+                            double* h) {
+    const int nt = times.nt;
+    const double a2 = a * a;
+    const double c2 = c * c;
+    const double c_over_pi = c / kPi;
+    z = std::fabs(z);
+    const double z2 = z * z;
+    const double t1 = z / c;
+    const double t3 = std::sqrt((rho + a) * (rho + a) + z2) / c;
+    if (rho == 0) {
+        const double t2 = std::sqrt(z2 + a2) / c;
+        for (int k = 0; k < nt; ++k) {
+            const double t = times.time_index_value(k) - td;
+            h[k] = (t1 <= t && t <= t2) ? c : 0.0;
+        }
+    } else if (rho < a) {
+        const double t2 = std::sqrt((rho - a) * (rho - a) + z2) / c;
+        for (int k = 0; k < nt; ++k) {
+            const double t = times.time_index_value(k) - td;
+            if (t1 <= t && t <= t2)
+                h[k] = c;
+            else if (t2 < t && t <= t3)
+                h[k] = edge_response(t, rho, z2, a2, c2, c_over_pi);
+            else
+                h[k] = 0.0;
+        }
+    } else if (rho == a) {
+        for (int k = 0; k < nt; ++k) {
+            const double t = times.time_index_value(k) - td;
+            if (t1 <= t && t <= t3) {
+                const double ct2 = c2 * t * t;
+                if (ct2 > z2)
+                    h[k] = edge_response(t, rho, z2, a2, c2, c_over_pi);
+                else if (ct2 == z2)
+                    h[k] = c;
+                else
+                    h[k] = 0.0;
+            } else {
+                h[k] = 0.0;
+            }
+        }
+    } else {
+        const double tn = std::sqrt((rho - a) * (rho - a) + z2) / c;
+        for (int k = 0; k < nt; ++k) {
+            const double t = times.time_index_value(k) - td;
+            h[k] = (tn <= t && t <= t3) ? edge_response(t, rho, z2, a2, c2, c_over_pi) : 0.0;
+        }
+    }
+}
+
+}  // namespace disc_field
+
 int CircularTransducer::impulse_begin_and_end_times() {
-    const double a = radius;
     const double c = medium->_soundspeed;
     const int npoints = global_coordinate_grid->npoints;
     InitializeRotationMatrix();
     for (int i = 0; i == 0 || i < npoints; ++i) {
         const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
         const double rho = std::sqrt(p.x * p.x + p.y * p.y);
-        const double z = std::fabs(p.z);
-        const double begin =
-            (a >= rho ? z / c : std::sqrt((rho - a) * (rho - a) + z * z) / c) + time_delay;
-        const double end = std::sqrt((rho + a) * (rho + a) + z * z) / c + time_delay;
+        double begin, end;
+        disc_field::arrival_window(radius, c, rho, p.z, time_delay, &begin, &end);
         if (i == 0) {
             impulse_begin_time = begin;
             impulse_end_time = end;
@@ -480,60 +538,12 @@ int CircularTransducer::impulse_begin_and_end_times() {
 int CircularTransducer::impulse_response() {
     const int nt = time_vector->nt;
     const int npoints = global_coordinate_grid->npoints;
-    const double a = radius;
-    const double c = medium->_soundspeed;
     WorkArray h(nt);
     InitializeRotationMatrix();
-    const double a2 = a * a;
-    const double c2 = c * c;
-    const double c_over_pi = c / kPi;
-
     for (int i = 0; i < npoints; ++i) {
         const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
         const double rho = std::sqrt(p.x * p.x + p.y * p.y);
-        const double z = std::fabs(p.z);
-        const double z2 = z * z;
-        const double t1 = z / c;
-        const double t3 = std::sqrt((rho + a) * (rho + a) + z2) / c;
-        if (rho == 0) {
-            const double t2 = std::sqrt(z2 + a2) / c;
-            for (int k = 0; k < nt; ++k) {
-                const double t = time_vector->time_index_value(k) - time_delay;
-                h[k] = (t1 <= t && t <= t2) ? c : 0.0;
-            }
-        } else if (rho < a) {
-            const double t2 = std::sqrt((rho - a) * (rho - a) + z2) / c;
-            for (int k = 0; k < nt; ++k) {
-                const double t = time_vector->time_index_value(k) - time_delay;
-                if (t1 <= t && t <= t2)
-                    h[k] = c;
-                else if (t2 < t && t <= t3)
-                    h[k] = edge_response(t, rho, z2, a2, c2, c_over_pi);
-                else
-                    h[k] = 0.0;
-            }
-        } else if (rho == a) {
-            for (int k = 0; k < nt; ++k) {
-                const double t = time_vector->time_index_value(k) - time_delay;
-                if (t1 <= t && t <= t3) {
-                    const double ct2 = c2 * t * t;
-                    if (ct2 > z2)
-                        h[k] = edge_response(t, rho, z2, a2, c2, c_over_pi);
-                    else if (ct2 == z2)
-                        h[k] = c;
-                    else
-                        h[k] = 0.0;
-                } else {
-                    h[k] = 0.0;
-                }
-            }
-        } else {
-            const double tn = std::sqrt((rho - a) * (rho - a) + z2) / c;
-            for (int k = 0; k < nt; ++k) {
-                const double t = time_vector->time_index_value(k) - time_delay;
-                h[k] = (tn <= t && t <= t3) ? edge_response(t, rho, z2, a2, c2, c_over_pi) : 0.0;
-            }
-        }
+        disc_field::impulse_response_trace(radius, medium->_soundspeed, rho, p.z, *time_vector, time_delay, h.data());
         for (int k = 0; k < nt; ++k) h[k] *= amplitude;
         superpose_transient_pressure(i, h.data());
     }
@@ -547,14 +557,8 @@ int CircularTransducer::farfield_cw() { return status_not_implemented; }
 int CircularTransducer::floatwave() { return status_not_implemented; }
 int CircularTransducer::lanewave() { return status_not_implemented; }
 int CircularTransducer::radiator_cw() { return status_not_implemented; }
-int CircularTransducer::fnm_transient() { return status_not_implemented; }
 int CircularTransducer::fnm_transient_behind_source() { return status_not_implemented; }
-int CircularTransducer::fnm_fdtsd() { return status_not_implemented; }
-int CircularTransducer::fnm_tsd() { return status_not_implemented; }
 int CircularTransducer::fnm_tsd_behind_source() { return status_not_implemented; }
-int CircularTransducer::fnm_tsd_low_precision() { return status_not_implemented; }
-int CircularTransducer::fnm_tsd_sse() { return status_not_implemented; }
-int CircularTransducer::rayleigh_transient() { return status_not_implemented; }
 
 int CircularTransducer::init_fnm_tsd() { return shape_not_supported(); }
 int CircularTransducer::call_fnm_tsd() { return shape_not_supported(); }

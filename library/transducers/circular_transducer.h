@@ -5,7 +5,13 @@
 
 #include "core/transducer.h"
 
+#include <complex>
 #include <cstddef>
+
+class ExcitationFunction;
+class Medium;
+class NumericalIntegration;
+class TimeSamples;
 
 class CircularTransducer : public Transducer {
 public:
@@ -64,6 +70,9 @@ public:
     virtual void INIT(int X, double* A, int M, int NH, int F);
 
 protected:
+    // fnm_tsd_low_precision (divide false) and fnm_tsd_sse (divide true).
+    int fnm_tsd_single(bool divide);
+
     double radius;
 };
 
@@ -101,6 +110,114 @@ void map_rule_to_half_turn(NumericalIntegration const& rule, double* node, doubl
 
 // Wavenumber 2 pi f / c, formed as 2 pi over the wavelength.
 double wavenumber(double f, double c);
+
+// ---------------------------------------------------------------------------
+// Impulse response of one disc, shared by the disc and the ring.
+
+// Earliest and latest arrival, plus the delay td, at a point at projected radius
+// rho and height z (only |z| enters: the disc radiates into both half spaces).
+void arrival_window(double r, double c, double rho, double z, double td, double* begin, double* end);
+
+// The velocity-potential impulse response of the disc of radius r at the point
+// (rho, z) on every sample of `times`, shifted by td, into h (nt entries).
+void impulse_response_trace(double r, double c, double rho, double z, TimeSamples const& times, double td, double* h);
+
+// ---------------------------------------------------------------------------
+// Transient nearfield method of one disc, shared by the disc and the ring.
+
+// A table of n values of type T from MATLAB's allocator, sized in size_t and
+// released on every way out of the method that took it.
+template <typename T>
+class Table {
+public:
+    Table() = default;
+    explicit Table(std::size_t n) { take(n); }
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    ~Table() {
+        if (p_ != nullptr) mxFree(p_);
+    }
+    void take(std::size_t n) { p_ = static_cast<T*>(mxMalloc((n > 0 ? n : 1) * sizeof(T))); }
+    T& operator[](std::size_t i) { return p_[i]; }
+    T operator[](std::size_t i) const { return p_[i]; }
+    T* data() { return p_; }
+    T const* data() const { return p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
+// What every transient method reads once per call.
+struct TransientCall {
+    ExcitationFunction const* excitation;
+    TimeSamples const* times;
+    std::size_t nt;  // samples of the time vector (0 when it has none)
+    int N;           // angle nodes of the shared rule
+    double t0;       // first sample time
+    double dt, inv_dt;
+    double pw;  // pulse width
+    double c, inv_c;
+    double rho0;
+    double td;  // element time delay
+};
+TransientCall read_transient_call(ExcitationFunction const* excitation, TimeSamples const* times,
+                                  NumericalIntegration const* rule, Medium const* medium, double td);
+
+// The sample index of a window bound x (already rounded to a whole number),
+// clamped to [0, nt] in floating point before the conversion; NaN gives 0.
+std::size_t window_index(double x, std::size_t nt);
+
+// a * b entries; ends the call when a table of that many entries (of up to 16
+// bytes each) could not even be addressed.
+std::size_t table_size(std::size_t a, std::size_t b);
+
+// Angle nodes of the shared rule on [0, pi]: cos_psi[j] and the weights w[j].
+void angle_nodes(NumericalIntegration const& rule, double* cos_psi, double* w);
+
+// Node tables of the disc of radius r: C2[j] = 2 r cos psi_j and the node
+// weight W[j] = w_j rho0 c r / pi.
+void disc_nodes(double r, double rho0, double c, int N, double const* cos_psi, double const* w, double* C2,
+                double* W);
+
+// The geometry of one disc seen from one point.
+struct DiscView {
+    double r;           // disc radius
+    double const* C2;   // 2 r cos psi_j
+    double const* W;    // node weights
+    double sign;        // +1 adds the disc's pressure, -1 subtracts it
+};
+
+// Adds sign * [sum_j F_j v(t - tau_j - td) - sum F v(t - z/c - td)] into p
+// by the real time-space decomposition; T is the call's temporal table (term m
+// of sample k at m nt + k) and S holds M spatial terms.
+void add_tsd_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z, int M,
+                  double* S, double const* T, double* p);
+// The same with the complex decomposition of a sampled signal.
+void add_fdtsd_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z, int M,
+                    std::complex<double>* S, std::complex<double> const* T, double* p);
+// The same by evaluating the excitation at every retarded time, over one window
+// for the point; F and tau are node work tables of N entries.
+void add_direct_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z,
+                     double* F, double* tau, double* p);
+
+// Node tables and geometry in single precision.
+struct FloatDiscView {
+    float r;
+    float const* C;   // cos psi_j
+    float const* C2;  // cos psi_j * 2 r
+    float const* W;   // w_j (rho0 c r in float) / pi
+    float sign;
+};
+void float_disc_nodes(double r, double rho0, double c, int N, double const* cos_psi, double const* w, float* C,
+                      float* C2, float* W);
+// The real decomposition with single-precision geometry; the decomposition and
+// the trace are of type P (float for the disc, double for the ring).  With
+// divide set, the delays are divided by the sound speed instead of multiplied by
+// its reciprocal.  x, y, z are the point's coordinates in single precision.
+// td is the element delay as the caller's precision has it.
+template <typename P>
+void add_low_precision_disc(TransientCall const& s, FloatDiscView const& d, float x, float y, float z, double td,
+                            bool divide, int M, P* S, P const* T, P* p);
 
 }  // namespace disc_field
 

@@ -160,14 +160,8 @@ int RingTransducer::lanewave() { return status_not_implemented; }
 int RingTransducer::radiator_cw() { return status_not_implemented; }
 int RingTransducer::taperwave() { return status_not_implemented; }
 int RingTransducer::rayleigh_cw_sse() { return status_not_implemented; }
-int RingTransducer::impulse_begin_and_end_times() { return status_not_implemented; }
-int RingTransducer::impulse_response() { return status_not_implemented; }
-int RingTransducer::fnm_transient() { return status_not_implemented; }
 int RingTransducer::fnm_transient_behind_source() { return status_not_implemented; }
-int RingTransducer::fnm_fdtsd() { return status_not_implemented; }
-int RingTransducer::fnm_tsd() { return status_not_implemented; }
 int RingTransducer::fnm_tsd_behind_source() { return status_not_implemented; }
-int RingTransducer::fnm_tsd_low_precision() { return status_not_implemented; }
 int RingTransducer::fnm_tsd_sse() { return status_not_implemented; }
 int RingTransducer::rayleigh_transient() { return status_not_implemented; }
 int RingTransducer::kzk_transient() { return status_not_implemented; }

@@ -191,10 +191,12 @@ TEST_F(CwPlugins, RefusalsInOrder) {
     auto with = [&](std::vector<ElementSpec> e) { return testutil::transducer_array(A, e); };
     ElementSpec no_center = rect(1e-3, 1e-3);
     mxArray* missing_center = with({no_center});
+    mxDestroyArray(mxGetField(missing_center, 0, "center"));
     mxSetField(missing_center, 0, "center", nullptr);
     mxArray* weighted = with({rect(1e-3, 1e-3)});
     mxSetField(weighted, 0, "complex_weight", mxCreateDoubleScalar(1));
     mxArray* numeric_shape = with({rect(1e-3, 1e-3)});
+    mxDestroyArray(mxGetField(numeric_shape, 0, "shape"));
     mxSetField(numeric_shape, 0, "shape", mxCreateDoubleScalar(4));
     const char* count5 = "This function requires at least 5 and no more than 6 arguments. See the documentation for details.\n";
     struct Case {
