@@ -841,14 +841,7 @@ int SphericalTransducer::radiator_cw() { return status_not_implemented; }
 int SphericalTransducer::taperwave() { return status_not_implemented; }
 int SphericalTransducer::fnm_tsd_sse() { return status_not_implemented; }
 int SphericalTransducer::rayleigh_transient() { return status_not_implemented; }
-int SphericalTransducer::kzk_transient() { return status_not_implemented; }
-int SphericalTransducer::kzk_cw() { return status_not_implemented; }
 int SphericalTransducer::farfield_cw_lossless() { return status_not_implemented; }
-void SphericalTransducer::Tridiag(float, float, float*, float*, float*, float*, float*, float*, float*) {}
-void SphericalTransducer::TRIDIA(double*, int, double*, double*, double*, double*) {}
-void SphericalTransducer::COEFF(double, double, double*, double*, int, double, double) {}
-void SphericalTransducer::NONLIN(double, double*, int, int, double*, double) {}
-void SphericalTransducer::INIT(int, double*, int, int, double) {}
 
 int SphericalTransducer::init_fnm_tsd() { return shape_not_supported(); }
 int SphericalTransducer::call_fnm_tsd() { return shape_not_supported(); }

@@ -210,8 +210,8 @@ TEST(SphericalCw, RefusalsAndPlaceholders) {
         << error;
     s.a = 0.01;
     for (Method m : {&Transducer::farfield_cw, &Transducer::floatwave, &Transducer::lanewave, &Transducer::taperwave,
-                     &Transducer::radiator_cw, &Transducer::fnm_cw_apodized, &Transducer::kzk_cw,
-                     &Transducer::kzk_transient, &Transducer::rayleigh_transient, &Transducer::fnm_tsd_sse}) {
+                     &Transducer::radiator_cw, &Transducer::fnm_cw_apodized, &Transducer::rayleigh_transient,
+                     &Transducer::fnm_tsd_sse}) {
         int status = -1;
         const std::vector<C> p = cw_field(s, {{0, 0, 0.03}}, m, &status);
         EXPECT_EQ(status, 1);
