@@ -290,3 +290,25 @@ TEST(Transducer, RectanglePlaceholdersReportNotImplemented) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large negative delay legitimately gives a negative end time: that is not "never computed".
+TEST(Transducer, NegativeComputedEndTimeDrawsNoWarning) {
+    mexhost::clear_transcript();
+    mexhost::run_call([] {
+        CoordinateGrid grid;
+        grid.SinglePoint(0.0, 0.0, 1e-3);
+        Medium medium;
+        medium._soundspeed = 1500;
+        Probe t(1e-3, 2e-3);
+        t.set_global_coordinate_grid(&grid);
+        t.set_medium(&medium);
+        t.set_time_delay(-1e-3);
+        ASSERT_EQ(t.impulse_begin_and_end_times(), 0);
+        EXPECT_LT(t.get_impulse_end_time(), 0.0);
+        EXPECT_TRUE(mexhost::warnings().empty());
+    });
+}
+
+}  // namespace
