@@ -6,6 +6,7 @@
 #include "core/medium.h"
 #include "core/numerical_integration.h"
 #include "core/time_samples.h"
+#include "transducers/circular_transducer.h"
 #include "transducers/rectangular_transducer.h"
 
 #include <gtest/gtest.h>
@@ -301,7 +302,7 @@ TEST(Transducer, NegativeComputedEndTimeDrawsNoWarning) {
         grid.SinglePoint(0.0, 0.0, 1e-3);
         Medium medium;
         medium._soundspeed = 1500;
-        Probe t(1e-3, 2e-3);
+        CircularTransducer t(1e-3);
         t.set_global_coordinate_grid(&grid);
         t.set_medium(&medium);
         t.set_time_delay(-1e-3);
