@@ -559,8 +559,6 @@ int CircularTransducer::lanewave() { return status_not_implemented; }
 int CircularTransducer::radiator_cw() { return status_not_implemented; }
 int CircularTransducer::fnm_transient_behind_source() { return status_not_implemented; }
 int CircularTransducer::fnm_tsd_behind_source() { return status_not_implemented; }
-int CircularTransducer::kzk_transient() { return status_not_implemented; }
-int CircularTransducer::kzk_cw() { return status_not_implemented; }
 
 int CircularTransducer::init_fnm_tsd() { return shape_not_supported(); }
 int CircularTransducer::call_fnm_tsd() { return shape_not_supported(); }

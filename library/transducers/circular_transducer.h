@@ -52,8 +52,22 @@ public:
     int fnm_tsd_low_precision() override;
     int fnm_tsd_sse() override;
     int rayleigh_transient() override;
+    // KZK parabolic-equation solvers (circular_kzk.cpp): time-domain and
+    // harmonic fields on the x-z plane of the grid's lattice, assigned into the
+    // outputs.
     int kzk_transient() override;
     int kzk_cw() override;
+
+    // Pieces of the KZK solvers, called only by them.  Tridiag: Thomas algorithm
+    // on rows lo .. hi.  TRIDIA: block tridiagonal solve with 2x2 blocks.
+    // COEFF: absorption and diffraction coefficients of the harmonics (returns
+    // the coordinate-stretch factor).  NONLIN: quadratic coupling between the
+    // harmonics (returns the stretch factor).  INIT: source condition.
+    virtual void Tridiag(float lo, float hi, float* a, float* b, float* c, float* d, float* x, float* w, float* g);
+    virtual void TRIDIA(double* rows, int M, double* x, double* b, double* w1, double* w2);
+    virtual double COEFF(double sigma, double g, double* absorb, double* diffr, int NH, double alpha, int F);
+    virtual double NONLIN(double g, double* A, int M, int NH, double* out, double N, int F);
+    virtual void INIT(int X, double* A, int M, int NH, int F);
 
 protected:
     // fnm_tsd_low_precision (divide false) and fnm_tsd_sse (divide true).

@@ -91,14 +91,6 @@ int SphericalRingTransducer::rayleigh_transient() { return status_not_implemente
 int SphericalRingTransducer::kzk_transient() { return status_not_implemented; }
 int SphericalRingTransducer::kzk_cw() { return status_not_implemented; }
 
-// The impulse-response and transient operations of the ring are not built yet.
-int SphericalRingTransducer::impulse_begin_and_end_times() { return status_not_implemented; }
-int SphericalRingTransducer::impulse_response() { return status_not_implemented; }
-int SphericalRingTransducer::fnm_transient() { return status_not_implemented; }
-int SphericalRingTransducer::fnm_fdtsd() { return status_not_implemented; }
-int SphericalRingTransducer::fnm_tsd() { return status_not_implemented; }
-int SphericalRingTransducer::fnm_tsd_low_precision() { return status_not_implemented; }
-
 int SphericalRingTransducer::init_fnm_tsd() { return shape_not_supported(); }
 int SphericalRingTransducer::call_fnm_tsd() { return shape_not_supported(); }
 int SphericalRingTransducer::free_fnm_tsd() { return shape_not_supported(); }

@@ -8,6 +8,14 @@
 
 #include "core/transducer.h"
 
+#include <cstddef>
+
+namespace spherical_cap {
+enum class TransientKind;
+struct CapPass;
+struct ElementInputs;
+}  // namespace spherical_cap
+
 class SphericalRingTransducer : public Transducer {
 public:
     SphericalRingTransducer();
@@ -52,6 +60,11 @@ public:
 
 private:
     void check_geometry() const;
+    // The outer cap (+1) and, when inner_radius > 0, the inner cap (-1); returns
+    // how many passes it wrote (passes holds two).
+    std::size_t cap_passes(spherical_cap::CapPass* passes) const;
+    spherical_cap::ElementInputs element_inputs() const;
+    int transient_operation(spherical_cap::TransientKind kind);
 };
 
 #endif

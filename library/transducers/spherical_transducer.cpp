@@ -633,6 +633,173 @@ void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float 
     for (int n = start; n < end; ++n) trace[n] -= polarity * s.excitation->at(local_time(n) - tauc) * stot;
 }
 
+namespace {
+
+// The point i of the grid in the element frame, as r and zc.
+void local_point(Transducer& element, CoordinateGrid const* grid, Cap const& cap, std::size_t i, double* r,
+                 double* zc) {
+    const CartesianCoordinate p = element.rotateTranslate(grid->spatial_index_value(static_cast<int>(i)));
+    *r = std::sqrt(p.y * p.y + p.x * p.x);
+    *zc = p.z - cap.R;
+}
+
+std::size_t grid_points(CoordinateGrid const* grid) {
+    return grid->npoints > 0 ? static_cast<std::size_t>(grid->npoints) : 0;
+}
+
+}  // namespace
+
+void require_excitation(ExcitationFunction const* excitation, char const* who) {
+    if (excitation != nullptr) return;
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: a transient operation needs an excitation.", who);
+    mexErrMsgTxt(text);
+}
+
+void impulse_window(Transducer& element, ElementInputs const& in, Cap const& cap, double* begin, double* end) {
+    const double c = in.medium->_soundspeed;
+    element.InitializeRotationMatrix();
+    auto window = [&](std::size_t i, double* b, double* e) {
+        double r, zc;
+        local_point(element, in.grid, cap, i, &r, &zc);
+        arrival_window(cap, c, r, zc, b, e);
+        *b += in.time_delay;
+        *e += in.time_delay;
+    };
+    window(0, begin, end);
+    const std::size_t npoints = grid_points(in.grid);
+    for (std::size_t i = 0; i < npoints; ++i) {
+        double b, e;
+        window(i, &b, &e);
+        if (b < *begin) *begin = b;
+        if (e > *end) *end = e;
+    }
+}
+
+void add_impulse_responses(Transducer& element, ElementInputs const& in, CapPass const* passes, std::size_t count) {
+    const int nt = in.tv->nt;
+    const std::size_t samples = nt > 0 ? static_cast<std::size_t>(nt) : 0;
+    const double c = in.medium->_soundspeed;
+    WorkArrays work;
+    double* buffer = work.take<double>(samples);
+    element.InitializeRotationMatrix();
+    const std::size_t npoints = grid_points(in.grid);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Cap& cap = passes[k].cap;
+        const double scale = passes[k].polarity;
+        for (std::size_t i = 0; i < npoints; ++i) {
+            double r, zc;
+            local_point(element, in.grid, cap, i, &r, &zc);
+            impulse_response_trace(cap, c, in.tv, nt, in.time_delay, r, zc, buffer);
+            for (std::size_t n = 0; n < samples; ++n) buffer[n] = scale * buffer[n] * in.amplitude;
+            element.superpose_transient_pressure(static_cast<int>(i), buffer);
+        }
+    }
+}
+
+void add_transient(Transducer& element, ElementInputs const& in, TransientKind kind, bool region_rule,
+                   CapPass const* passes, std::size_t count) {
+    ExcitationFunction* excitation = in.excitation;
+    TimeSamples const* time_vector = in.tv;
+    // The complex decomposition exists only for a sampled excitation; the
+    // real decomposition of an analytic pulse is exact, so it serves instead.
+    if (kind == TransientKind::fdtsd && excitation->get_type() != 0) kind = TransientKind::tsd;
+
+    TransientSetup s{};
+    s.excitation = excitation;
+    s.tv = time_vector;
+    s.m = kind == TransientKind::direct ? 0 : excitation->number_of_tsd_terms();
+    s.n = in.integral->get_npoints();
+    s.nt = time_vector->nt;
+    s.t0 = time_vector->time_index_value(0);
+    s.inv_dt = 1.0 / time_vector->deltat();
+    s.td = in.time_delay;
+    s.pw = excitation->pulse_width;
+    s.c = in.medium->_soundspeed;
+    s.rho = in.medium->_rho_density;
+    const std::size_t nt = static_cast<std::size_t>(s.nt > 0 ? s.nt : 0);
+    const std::size_t m = static_cast<std::size_t>(s.m > 0 ? s.m : 0);
+    const int N = s.n > 0 ? s.n : 0;
+    const std::size_t nodes = static_cast<std::size_t>(N);
+
+    WorkArrays work;
+    double* cospsi = work.take<double>(nodes);
+    double* weights = work.take<double>(nodes * count);
+    double* trace = work.take<double>(nt);
+    s.cospsi = cospsi;
+    s.node_d = work.take<double>(nodes);
+    s.node_tau = work.take<double>(nodes);
+    // The t-cubed pulse's time factors e^{-B u} overflow for early local times
+    // u = t_n - td; when the time vector reaches there, every delay is
+    // evaluated directly.
+    s.decompose = kind != TransientKind::direct;
+    if (s.decompose && excitation->get_type() == 3 && s.nt > 0) {
+        const double B = excitation->get_B();
+        const double u_first = time_vector->time_index_value(0) - s.td;
+        const double u_last = time_vector->time_index_value(s.nt - 1) - s.td;
+        if (-B * u_first > kMaxDecompositionExponent || -B * u_last > kMaxDecompositionExponent) s.decompose = false;
+    }
+    // One time table serves every pass.
+    if (!s.decompose) {
+        // nothing to tabulate
+    } else if (kind == TransientKind::fdtsd) {
+        std::complex<double>* ctemporal = work.take<std::complex<double>>(m * nt);
+        s.cspatial = work.take<std::complex<double>>(m);
+        excitation->temporal_tsd(ctemporal, time_vector, s.nt, s.td);
+        s.ctemporal = ctemporal;
+    } else {
+        double* temporal = work.take<double>(m * nt);
+        s.spatial = work.take<double>(m);
+        excitation->temporal_tsd(temporal, time_vector, s.nt, s.td);
+        s.temporal = temporal;
+    }
+    // Rim weights of each cap with its prefactor (R a / pi) rho c folded in;
+    // the cosine table is the same for every cap.
+    for (std::size_t k = 0; k < count; ++k) {
+        const Cap& cap = passes[k].cap;
+        fill_rim_nodes(in.integral, N, (cap.R * cap.a / kPi) * s.rho * s.c, cospsi, weights + k * nodes);
+    }
+    float* cospsi_f = nullptr;
+    float* weights_f = nullptr;
+    if (kind == TransientKind::low_precision) {
+        cospsi_f = work.take<float>(nodes);
+        weights_f = work.take<float>(nodes * count);
+        for (std::size_t j = 0; j < nodes; ++j) cospsi_f[j] = static_cast<float>(cospsi[j]);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Cap& cap = passes[k].cap;
+            const float Pf = (static_cast<float>(cap.R) * static_cast<float>(cap.a) / static_cast<float>(kPi)) *
+                             static_cast<float>(s.rho) * static_cast<float>(s.c);
+            for (std::size_t j = 0; j < nodes; ++j)
+                weights_f[k * nodes + j] =
+                    static_cast<float>(kHalfPi) * static_cast<float>(in.integral->get_weight(static_cast<int>(j))) * Pf;
+        }
+    }
+    element.InitializeRotationMatrix();
+
+    const std::size_t npoints = grid_points(in.grid);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Cap& cap = passes[k].cap;
+        const double polarity = passes[k].polarity;
+        double const* weight = weights + k * nodes;
+        for (std::size_t i = 0; i < npoints; ++i) {
+            for (std::size_t n = 0; n < nt; ++n) trace[n] = 0.0;
+            double r, zc;
+            local_point(element, in.grid, cap, i, &r, &zc);
+            if (region_rule && behind_shell(cap, r, zc)) continue;
+            switch (kind) {
+                case TransientKind::tsd: fnm_tsd_trace(s, cap, weight, polarity, r, zc, trace); break;
+                case TransientKind::fdtsd: fnm_fdtsd_trace(s, cap, weight, polarity, r, zc, trace); break;
+                case TransientKind::direct: fnm_transient_trace(s, cap, weight, polarity, r, zc, trace); break;
+                case TransientKind::low_precision:
+                    fnm_tsd_low_precision_trace(s, cap, cospsi_f, weights_f + k * nodes, polarity, r, zc, trace);
+                    break;
+            }
+            for (std::size_t n = 0; n < nt; ++n) trace[n] *= in.amplitude;
+            element.superpose_transient_pressure(static_cast<int>(i), trace);
+        }
+    }
+}
+
 }  // namespace spherical_cap
 
 using spherical_cap::Cap;
@@ -674,14 +841,7 @@ int SphericalTransducer::radiator_cw() { return status_not_implemented; }
 int SphericalTransducer::taperwave() { return status_not_implemented; }
 int SphericalTransducer::fnm_tsd_sse() { return status_not_implemented; }
 int SphericalTransducer::rayleigh_transient() { return status_not_implemented; }
-int SphericalTransducer::kzk_transient() { return status_not_implemented; }
-int SphericalTransducer::kzk_cw() { return status_not_implemented; }
 int SphericalTransducer::farfield_cw_lossless() { return status_not_implemented; }
-void SphericalTransducer::Tridiag(float, float, float*, float*, float*, float*, float*, float*, float*) {}
-void SphericalTransducer::TRIDIA(double*, int, double*, double*, double*, double*) {}
-void SphericalTransducer::COEFF(double, double, double*, double*, int, double, double) {}
-void SphericalTransducer::NONLIN(double, double*, int, int, double*, double) {}
-void SphericalTransducer::INIT(int, double*, int, int, double) {}
 
 int SphericalTransducer::init_fnm_tsd() { return shape_not_supported(); }
 int SphericalTransducer::call_fnm_tsd() { return shape_not_supported(); }
@@ -758,48 +918,26 @@ int SphericalTransducer::cw_operation(bool nearfield, bool four_lane) {
     return status_ok;
 }
 
+spherical_cap::ElementInputs SphericalTransducer::element_inputs() const {
+    return {global_coordinate_grid, medium, integral, time_vector, excitation, amplitude, time_delay};
+}
+
 int SphericalTransducer::impulse_begin_and_end_times() {
-    const double c = medium->_soundspeed;
     spherical_cap::check_cap(radius, ROC, "SphericalTransducer");
-    const Cap cap = spherical_cap::make_cap(radius, ROC);
-    InitializeRotationMatrix();
-    auto window = [&](int i, double* begin, double* end) {
-        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        const double r = std::sqrt(p.x * p.x + p.y * p.y);
-        spherical_cap::arrival_window(cap, c, r, p.z - cap.R, begin, end);
-        *begin += time_delay;
-        *end += time_delay;
-    };
-    window(0, &impulse_begin_time, &impulse_end_time);
-    const int npoints = global_coordinate_grid->npoints;
-    for (int i = 0; i < npoints; ++i) {
-        double b, e;
-        window(i, &b, &e);
-        if (b < impulse_begin_time) impulse_begin_time = b;
-        if (e > impulse_end_time) impulse_end_time = e;
-    }
+    spherical_cap::impulse_window(*this, element_inputs(), spherical_cap::make_cap(radius, ROC), &impulse_begin_time,
+                                  &impulse_end_time);
     return status_ok;
 }
 
 int SphericalTransducer::impulse_response() {
     spherical_cap::check_cap(radius, ROC, "SphericalTransducer");
     if (silent_amplitude(amplitude)) return status_ok;
-    const int nt = time_vector->nt;
-    const double c = medium->_soundspeed;
-    const Cap cap = spherical_cap::make_cap(radius, ROC);
-    WorkArrays work;
-    double* buffer = work.take<double>(nt > 0 ? nt : 0);
-    InitializeRotationMatrix();
-    const int npoints = global_coordinate_grid->npoints;
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        const double r = std::sqrt(p.x * p.x + p.y * p.y);
-        spherical_cap::impulse_response_trace(cap, c, time_vector, nt, time_delay, r, p.z - cap.R, buffer);
-        for (int n = 0; n < nt; ++n) buffer[n] *= amplitude;
-        superpose_transient_pressure(i, buffer);
-    }
+    const spherical_cap::CapPass pass{spherical_cap::make_cap(radius, ROC), 1.0};
+    spherical_cap::add_impulse_responses(*this, element_inputs(), &pass, 1);
     return status_ok;
 }
+
+using spherical_cap::TransientKind;
 
 int SphericalTransducer::fnm_transient() { return transient_operation(TransientKind::direct, true); }
 int SphericalTransducer::fnm_transient_behind_source() { return transient_operation(TransientKind::direct, false); }
@@ -809,94 +947,10 @@ int SphericalTransducer::fnm_fdtsd() { return transient_operation(TransientKind:
 int SphericalTransducer::fnm_tsd_low_precision() { return transient_operation(TransientKind::low_precision, true); }
 
 int SphericalTransducer::transient_operation(TransientKind kind, bool region_rule) {
-    if (excitation == nullptr) mexErrMsgTxt("SphericalTransducer: a transient operation needs an excitation.");
-    // The complex decomposition exists only for a sampled excitation; the
-    // real decomposition of an analytic pulse is exact, so it serves instead.
-    if (kind == TransientKind::fdtsd && excitation->get_type() != 0) kind = TransientKind::tsd;
-
-    spherical_cap::TransientSetup s{};
-    s.excitation = excitation;
-    s.tv = time_vector;
-    s.m = kind == TransientKind::direct ? 0 : excitation->number_of_tsd_terms();
-    s.n = integral->get_npoints();
-    s.nt = time_vector->nt;
-    s.t0 = time_vector->time_index_value(0);
-    s.inv_dt = 1.0 / time_vector->deltat();
+    spherical_cap::require_excitation(excitation, "SphericalTransducer");
     spherical_cap::check_cap(radius, ROC, "SphericalTransducer");
     if (silent_amplitude(amplitude)) return status_ok;
-
-    s.td = time_delay;
-    s.pw = excitation->pulse_width;
-    s.c = medium->_soundspeed;
-    s.rho = medium->_rho_density;
-    const Cap cap = spherical_cap::make_cap(radius, ROC);
-    const std::size_t nt = static_cast<std::size_t>(s.nt > 0 ? s.nt : 0);
-    const std::size_t m = static_cast<std::size_t>(s.m > 0 ? s.m : 0);
-    const int N = s.n > 0 ? s.n : 0;
-
-    WorkArrays work;
-    double* cospsi = work.take<double>(N);
-    double* weight = work.take<double>(N);
-    double* trace = work.take<double>(nt);
-    s.cospsi = cospsi;
-    s.node_d = work.take<double>(N);
-    s.node_tau = work.take<double>(N);
-    // The t-cubed pulse's time factors e^{-B u} overflow for early local times
-    // u = t_n - td; when the time vector reaches there, every delay is
-    // evaluated directly.
-    s.decompose = kind != TransientKind::direct;
-    if (s.decompose && excitation->get_type() == 3 && s.nt > 0) {
-        const double B = excitation->get_B();
-        const double u_first = time_vector->time_index_value(0) - s.td;
-        const double u_last = time_vector->time_index_value(s.nt - 1) - s.td;
-        if (-B * u_first > kMaxDecompositionExponent || -B * u_last > kMaxDecompositionExponent) s.decompose = false;
-    }
-    if (!s.decompose) {
-        // nothing to tabulate
-    } else if (kind == TransientKind::fdtsd) {
-        std::complex<double>* ctemporal = work.take<std::complex<double>>(m * nt);
-        s.cspatial = work.take<std::complex<double>>(m);
-        excitation->temporal_tsd(ctemporal, time_vector, s.nt, s.td);
-        s.ctemporal = ctemporal;
-    } else if (kind != TransientKind::direct) {
-        double* temporal = work.take<double>(m * nt);
-        s.spatial = work.take<double>(m);
-        excitation->temporal_tsd(temporal, time_vector, s.nt, s.td);
-        s.temporal = temporal;
-    }
-    const double P = (cap.R * cap.a / kPi) * s.rho * s.c;
-    spherical_cap::fill_rim_nodes(integral, N, P, cospsi, weight);
-    float* cospsi_f = nullptr;
-    float* weight_f = nullptr;
-    if (kind == TransientKind::low_precision) {
-        cospsi_f = work.take<float>(N);
-        weight_f = work.take<float>(N);
-        const float Pf = (static_cast<float>(cap.R) * static_cast<float>(cap.a) / static_cast<float>(kPi)) *
-                         static_cast<float>(s.rho) * static_cast<float>(s.c);
-        for (int j = 0; j < N; ++j) {
-            cospsi_f[j] = static_cast<float>(cospsi[j]);
-            weight_f[j] = static_cast<float>(kHalfPi) * static_cast<float>(integral->get_weight(j)) * Pf;
-        }
-    }
-    InitializeRotationMatrix();
-
-    const int npoints = global_coordinate_grid->npoints;
-    for (int i = 0; i < npoints; ++i) {
-        for (std::size_t n = 0; n < nt; ++n) trace[n] = 0.0;
-        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        const double r = std::sqrt(p.y * p.y + p.x * p.x);
-        const double zc = p.z - cap.R;
-        if (region_rule && spherical_cap::behind_shell(cap, r, zc)) continue;
-        switch (kind) {
-            case TransientKind::tsd: spherical_cap::fnm_tsd_trace(s, cap, weight, 1.0, r, zc, trace); break;
-            case TransientKind::fdtsd: spherical_cap::fnm_fdtsd_trace(s, cap, weight, 1.0, r, zc, trace); break;
-            case TransientKind::direct: spherical_cap::fnm_transient_trace(s, cap, weight, 1.0, r, zc, trace); break;
-            case TransientKind::low_precision:
-                spherical_cap::fnm_tsd_low_precision_trace(s, cap, cospsi_f, weight_f, 1.0, r, zc, trace);
-                break;
-        }
-        for (std::size_t n = 0; n < nt; ++n) trace[n] *= amplitude;
-        superpose_transient_pressure(i, trace);
-    }
+    const spherical_cap::CapPass pass{spherical_cap::make_cap(radius, ROC), 1.0};
+    spherical_cap::add_transient(*this, element_inputs(), kind, region_rule, &pass, 1);
     return status_ok;
 }

@@ -13,6 +13,7 @@
 #include "core/transducer.h"
 
 #include <complex>
+#include <cstddef>
 
 class ExcitationFunction;
 class TimeSamples;
@@ -131,6 +132,46 @@ void fnm_transient_trace(TransientSetup const& s, Cap const& cap, double const* 
 void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float const* cospsi_f,
                                  float const* weight_f, double polarity, double r, double zc, double* trace);
 
+// The evaluations of the transient nearfield operations.
+enum class TransientKind { tsd, fdtsd, low_precision, direct };
+
+// One cap of an element and the sign of its contribution: +1 for the shell and
+// the outer cap of the ring, -1 for the ring's inner cap.
+struct CapPass {
+    Cap cap;
+    double polarity;
+};
+
+// What the impulse-response and transient operations read through the element.
+struct ElementInputs {
+    CoordinateGrid const* grid;
+    Medium const* medium;
+    NumericalIntegration const* integral;
+    TimeSamples const* tv;
+    ExcitationFunction* excitation;
+    double amplitude;
+    double time_delay;
+};
+
+// Ends the call with "<who>: a transient operation needs an excitation." when
+// no excitation is wired.
+void require_excitation(ExcitationFunction const* excitation, char const* who);
+
+// The window of arrivals of the cap over every grid point, time delay
+// included: point 0 sets it, every point widens it.
+void impulse_window(Transducer& element, ElementInputs const& in, Cap const& cap, double* begin, double* end);
+
+// For each pass in turn, a loop over every grid point that adds
+// polarity * amplitude * (the cap's spatial impulse response).
+void add_impulse_responses(Transducer& element, ElementInputs const& in, CapPass const* passes, std::size_t count);
+
+// For each pass in turn, a loop over every grid point (those the pass's cap
+// keeps when region_rule is set) that adds polarity * amplitude * (the cap's
+// transient pressure).  The decomposition tables are built once for all passes.
+// The amplitude test is the caller's.
+void add_transient(Transducer& element, ElementInputs const& in, TransientKind kind, bool region_rule,
+                   CapPass const* passes, std::size_t count);
+
 }  // namespace spherical_cap
 
 class SphericalTransducer : public Transducer {
@@ -181,9 +222,9 @@ public:
     double ROC;     // radius of curvature R, metres
 
 private:
-    enum class TransientKind { tsd, fdtsd, low_precision, direct };
     int cw_operation(bool nearfield, bool four_lane);
-    int transient_operation(TransientKind kind, bool region_rule);
+    int transient_operation(spherical_cap::TransientKind kind, bool region_rule);
+    spherical_cap::ElementInputs element_inputs() const;
 };
 
 #endif

@@ -3,201 +3,15 @@
 // as outer minus inner cap, impulse response against the on-axis closed form,
 // a brute-force arc measure and (through its spectrum) the Rayleigh integral,
 // and the transient nearfield family against rho d/dt (h * v).
-#include "mexhost.h"
+#include "sphere_fixture.h"
 
-#include "core/coordinate_grid.h"
-#include "core/excitation_function.h"
 #include "core/excitation_pulses.h"
-#include "core/medium.h"
-#include "core/numerical_integration.h"
-#include "core/time_samples.h"
-#include "transducers/spherical_ring_transducer.h"
-#include "transducers/spherical_transducer.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
-#include <complex>
-#include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
-using C = std::complex<double>;
-using Method = int (Transducer::*)();
-
-const double kPi = 3.14159265358979323846;
-
-struct Vec3 {
-    double x, y, z;
-};
-
-// Inputs of one call for one element.
-struct Shell {
-    double c = 1500.0, rho = 1000.0, dB = 0.0, f0 = 1e6;
-    int ndiv = 64;
-    double a = 10e-3, R = 50e-3;  // shell: aperture radius and radius of curvature
-    double ai = 0.0;              // ring: inner radius (outer radius a)
-    bool ring = false;
-    Vec3 center{0, 0, 0};
-    Vec3 euler{0, 0, 0};
-    double amplitude = 1.0, phase = 0.0, delay = 0.0;
-
-    double h() const { return std::sqrt(R * R - a * a); }
-    double k() const { return 2 * kPi * f0 / c; }
-    double alpha() const { return dB * 100.0 * f0 / 1e6 / 8.685889638065037; }
-    C weight() const { return std::polar(amplitude, phase); }
-    C E(double d) const { return std::exp(-C(alpha(), k()) * d); }
-    double lambda() const { return c / f0; }
-
-    // World point of a point given in the element frame.
-    Vec3 to_world(Vec3 p) const {
-        const double ca = std::cos(euler.x), sa = std::sin(euler.x);
-        const double cb = std::cos(euler.y), sb = std::sin(euler.y);
-        const double cg = std::cos(euler.z), sg = std::sin(euler.z);
-        const Vec3 u{cg * p.x - sg * p.y, sg * p.x + cg * p.y, p.z};
-        const Vec3 v{u.x, cb * u.y - sb * u.z, sb * u.y + cb * u.z};
-        const Vec3 w{ca * v.x + sa * v.z, v.y, -sa * v.x + ca * v.z};
-        return {w.x + center.x, w.y + center.y, w.z + center.z};
-    }
-};
-
-std::unique_ptr<Transducer> make_element(const Shell& s, bool cw) {
-    if (s.ring) {
-        if (cw) return std::unique_ptr<Transducer>(new SphericalRingTransducer(s.ai, s.a, s.R, s.amplitude, s.phase));
-        return std::unique_ptr<Transducer>(new SphericalRingTransducer(s.ai, s.a, s.R, s.delay));
-    }
-    if (cw) return std::unique_ptr<Transducer>(new SphericalTransducer(s.a, s.R, s.amplitude, s.phase));
-    return std::unique_ptr<Transducer>(new SphericalTransducer(s.a, s.R, s.delay));
-}
-
-void fill_grid(CoordinateGrid& grid, const Shell& s, const std::vector<Vec3>& local) {
-    const int n = static_cast<int>(local.size());
-    std::vector<double> p(3 * local.size());
-    for (int i = 0; i < n; ++i) {
-        const Vec3 w = s.to_world(local[i]);
-        p[i] = w.x;
-        p[n + i] = w.y;
-        p[2 * n + i] = w.z;
-    }
-    grid.CoordinateGridVector(p.data(), n);
-}
-
-Medium make_medium(const Shell& s) {
-    Medium m;
-    m._soundspeed = s.c;
-    m._rho_density = s.rho;
-    m._dBcmMHz = s.dB;
-    m._f0 = s.f0;
-    return m;
-}
-
-void place(Transducer& t, const Shell& s) {
-    double center[3] = {s.center.x, s.center.y, s.center.z};
-    double euler[3] = {s.euler.x, s.euler.y, s.euler.z};
-    t.set_center(center);
-    t.set_euler(euler);
-}
-
-// One CW operation of the element of s at the given local points.
-std::vector<C> cw_field(const Shell& s, const std::vector<Vec3>& local, Method method, int* status = nullptr) {
-    std::vector<double> re(local.size(), 0.0), im(local.size(), 0.0);
-    mexhost::clear_transcript();
-    mexhost::run_call([&] {
-        CoordinateGrid grid;
-        fill_grid(grid, s, local);
-        Medium medium = make_medium(s);
-        NumericalIntegration q;
-        q.allocate_memory(s.ndiv);
-        q.gauss_quadrature();
-        std::unique_ptr<Transducer> t = make_element(s, true);
-        place(*t, s);
-        t->set_complex_pressure_pointers(re.data(), im.data());
-        t->set_global_coordinate_grid(&grid);
-        t->set_integral_pointer(&q);
-        t->set_medium(&medium);
-        const int st = ((*t).*method)();
-        if (status != nullptr)
-            *status = st;
-        else
-            EXPECT_EQ(st, 0);
-    });
-    std::vector<C> out;
-    for (std::size_t i = 0; i < local.size(); ++i) out.emplace_back(re[i], im[i]);
-    return out;
-}
-
-// The time axis of a transient call.
-struct Clock {
-    double dt, tmin, tmax;
-    int count() const { return static_cast<int>(std::floor((tmax - tmin) / dt + 1e-10)) + 1; }
-    double at(int n) const { return n * dt + tmin; }
-};
-
-// One transient operation; returns one trace per point (nt samples each).
-// make_excitation (when given) builds the excitation inside the call.
-std::vector<std::vector<double>> transient(const Shell& s, const std::vector<Vec3>& local, Method method,
-                                           const Clock& clock, ExcitationFunction* ex,
-                                           const std::function<ExcitationFunction*()>& make_excitation = nullptr) {
-    const int np = static_cast<int>(local.size());
-    const int nt = clock.count();
-    std::vector<double> buffer(static_cast<std::size_t>(nt) * np, 0.0);
-    mexhost::clear_transcript();
-    mexhost::run_call([&] {
-        CoordinateGrid grid;
-        fill_grid(grid, s, local);
-        Medium medium = make_medium(s);
-        NumericalIntegration q;
-        q.allocate_memory(s.ndiv);
-        q.gauss_quadrature();
-        TimeSamples tv;
-        tv.generatetimevectorfromminmaxdeltat(clock.dt, clock.tmin, clock.tmax);
-        ASSERT_EQ(tv.nt, nt);
-        std::unique_ptr<Transducer> t = make_element(s, false);
-        place(*t, s);
-        t->set_amplitude(s.amplitude);
-        t->set_time_delay(s.delay);
-        t->set_global_coordinate_grid(&grid);
-        t->set_time_vector(&tv);
-        t->set_medium(&medium);
-        t->set_integral_pointer(&q);
-        t->set_transient_pressure_pointer(buffer.data());
-        std::unique_ptr<ExcitationFunction> made(make_excitation ? make_excitation() : nullptr);
-        t->excitation = made ? made.get() : ex;
-        EXPECT_EQ(((*t).*method)(), 0);
-    });
-    std::vector<std::vector<double>> out(np, std::vector<double>(nt));
-    for (int n = 0; n < nt; ++n)
-        for (int i = 0; i < np; ++i) out[i][n] = buffer[static_cast<std::size_t>(n) * np + i];
-    return out;
-}
-
-// The impulse window of the element at the points.
-std::pair<double, double> window(const Shell& s, const std::vector<Vec3>& local) {
-    std::pair<double, double> w;
-    mexhost::run_call([&] {
-        CoordinateGrid grid;
-        fill_grid(grid, s, local);
-        Medium medium = make_medium(s);
-        std::unique_ptr<Transducer> t = make_element(s, false);
-        place(*t, s);
-        t->set_time_delay(s.delay);
-        t->set_global_coordinate_grid(&grid);
-        t->set_medium(&medium);
-        EXPECT_EQ(t->impulse_begin_and_end_times(), 0);
-        w = {t->get_impulse_begin_time(), t->get_impulse_end_time()};
-    });
-    return w;
-}
-
-double max_abs(const std::vector<double>& v) {
-    double m = 0;
-    for (double x : v) m = std::max(m, std::fabs(x));
-    return m;
-}
+using namespace spheretest;
 
 // On-axis CW pressure of a focused cap (unit weight), z measured from the apex.
 C on_axis(const Shell& s, double z) {
@@ -396,8 +210,8 @@ TEST(SphericalCw, RefusalsAndPlaceholders) {
         << error;
     s.a = 0.01;
     for (Method m : {&Transducer::farfield_cw, &Transducer::floatwave, &Transducer::lanewave, &Transducer::taperwave,
-                     &Transducer::radiator_cw, &Transducer::fnm_cw_apodized, &Transducer::kzk_cw,
-                     &Transducer::kzk_transient, &Transducer::rayleigh_transient, &Transducer::fnm_tsd_sse}) {
+                     &Transducer::radiator_cw, &Transducer::fnm_cw_apodized, &Transducer::rayleigh_transient,
+                     &Transducer::fnm_tsd_sse}) {
         int status = -1;
         const std::vector<C> p = cw_field(s, {{0, 0, 0.03}}, m, &status);
         EXPECT_EQ(status, 1);
