@@ -325,21 +325,28 @@ TEST_F(GlideTraces, SilentAlinesStayZeroAndMemoryIsReturned) {
     EXPECT_EQ(mexhost::live_arrays(), arrays + 1);
 }
 
-TEST_F(GlideTraces, DiscAndRingElementsAgreeBetweenShiftAndRecomputation) {
+TEST_F(GlideTraces, DiscRingAndShellElementsAgreeBetweenShiftAndRecomputation) {
     Element ring = disc(0.0, 0.4e-3, {1.0, 0.7}, {0.0, 17e-9});
     ring.shape = "ring";
     ring.geometry = {{"inner_radius", 0.2e-3}, {"outer_radius", 0.6e-3}};
-    mxArray* tx = transducer_array(arena, {disc(0.5e-3, -0.6e-3, {1.0, 0.4}, {12e-9, 0.0})});
-    mxArray* rx = transducer_array(arena, {ring});
+    Element shell = disc(0.0, 0.3e-3, {0.9, 1.0}, {5e-9, 0.0});
+    shell.shape = "shel";
+    shell.geometry = {{"radius", 1e-3}, {"rad_curvature", 8e-3}};
     mxArray* sc = scatterers(arena, {{0.2e-3, -0.1e-3, 4.7e-3, 1.0}});
-    const Args base = imaging(tx, rx, sc, 2);
-    const std::vector<mxArray*> flux = run("fluxchannels", 1, base);
-    const std::vector<mxArray*> glide = run("glidechannels", 1, with(base, {64 * kFs}));
-    ASSERT_NE(flux[0], nullptr);
-    ASSERT_NE(glide[0], nullptr);
-    const std::vector<double> f = values(flux[0]);
-    ASSERT_GT(max_abs(f), 0.0);
-    EXPECT_LT(max_difference(f, values(glide[0])), 2e-4 * max_abs(f));
+    const std::vector<std::pair<Element, Element>> pairs = {
+        {disc(0.5e-3, -0.6e-3, {1.0, 0.4}, {12e-9, 0.0}), ring}, {shell, disc(0.5e-3, 0.0, {1.0, 1.0}, {0.0, 9e-9})}};
+    for (const auto& p : pairs) {
+        // Three whole cycles: the burst starts and ends without a jump.
+        const Args base = imaging(transducer_array(arena, {p.first}), transducer_array(arena, {p.second}), sc, 2,
+                                  pulse(arena, kF0, 0.6e-6), pulse(arena, kF0, 0.6e-6));
+        const std::vector<mxArray*> flux = run("fluxchannels", 1, base);
+        const std::vector<mxArray*> glide = run("glidechannels", 1, with(base, {64 * kFs}));
+        ASSERT_NE(flux[0], nullptr) << p.first.shape;
+        ASSERT_NE(glide[0], nullptr) << p.first.shape;
+        const std::vector<double> f = values(flux[0]);
+        ASSERT_GT(max_abs(f), 0.0) << p.first.shape;
+        EXPECT_LT(max_difference(f, values(glide[0])), 2e-4 * max_abs(f)) << p.first.shape;
+    }
 }
 
 // The calls of the Octave test (tests/octave/test_glide.m), whose values it
