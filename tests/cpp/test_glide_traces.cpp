@@ -325,16 +325,20 @@ TEST_F(GlideTraces, SilentAlinesStayZeroAndMemoryIsReturned) {
     EXPECT_EQ(mexhost::live_arrays(), arrays + 1);
 }
 
-TEST_F(GlideTraces, DiscRingAndShellElementsAgreeBetweenShiftAndRecomputation) {
+// The rectangle is covered above; here the other four shapes, as pairs.
+TEST_F(GlideTraces, EveryShapeAgreesBetweenShiftAndRecomputation) {
     Element ring = disc(0.0, 0.4e-3, {1.0, 0.7}, {0.0, 17e-9});
     ring.shape = "ring";
     ring.geometry = {{"inner_radius", 0.2e-3}, {"outer_radius", 0.6e-3}};
     Element shell = disc(0.0, 0.3e-3, {0.9, 1.0}, {5e-9, 0.0});
     shell.shape = "shel";
     shell.geometry = {{"radius", 1e-3}, {"rad_curvature", 8e-3}};
+    Element annulus = shell;
+    annulus.shape = "sph ring";
+    annulus.geometry = {{"inner_radius", 0.4e-3}, {"outer_radius", 1.2e-3}, {"geometric_focus", 9e-3}};
     mxArray* sc = scatterers(arena, {{0.2e-3, -0.1e-3, 4.7e-3, 1.0}});
     const std::vector<std::pair<Element, Element>> pairs = {
-        {disc(0.5e-3, -0.6e-3, {1.0, 0.4}, {12e-9, 0.0}), ring}, {shell, disc(0.5e-3, 0.0, {1.0, 1.0}, {0.0, 9e-9})}};
+        {disc(0.5e-3, -0.6e-3, {1.0, 0.4}, {12e-9, 0.0}), ring}, {shell, annulus}};
     for (const auto& p : pairs) {
         // Three whole cycles: the burst starts and ends without a jump.
         const Args base = imaging(transducer_array(arena, {p.first}), transducer_array(arena, {p.second}), sc, 2,
