@@ -513,6 +513,26 @@ void impulse_response_trace(double a, double c, double rho, double z, TimeSample
     }
 }
 
+void superpose_disc_impulse_responses(Transducer& element, CoordinateGrid const& grid, TimeSamples const& times,
+                                      double c, double td, double b, double a, double amplitude) {
+    const int nt = times.nt;
+    const int npoints = grid.npoints;
+    WorkArray h(nt);
+    element.InitializeRotationMatrix();
+    for (int i = 0; i < npoints; ++i) {
+        const CartesianCoordinate p = element.rotateTranslate(grid.spatial_index_value(i));
+        const double rho = std::sqrt(p.x * p.x + p.y * p.y);
+        impulse_response_trace(b, c, rho, p.z, times, td, h.data());
+        for (int k = 0; k < nt; ++k) h[k] *= amplitude;
+        element.superpose_transient_pressure(i, h.data());
+        if (a > 0) {
+            impulse_response_trace(a, c, rho, p.z, times, td, h.data());
+            for (int k = 0; k < nt; ++k) h[k] *= -amplitude;
+            element.superpose_transient_pressure(i, h.data());
+        }
+    }
+}
+
 }  // namespace disc_field
 
 int CircularTransducer::impulse_begin_and_end_times() {
@@ -536,17 +556,8 @@ int CircularTransducer::impulse_begin_and_end_times() {
 }
 
 int CircularTransducer::impulse_response() {
-    const int nt = time_vector->nt;
-    const int npoints = global_coordinate_grid->npoints;
-    WorkArray h(nt);
-    InitializeRotationMatrix();
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        const double rho = std::sqrt(p.x * p.x + p.y * p.y);
-        disc_field::impulse_response_trace(radius, medium->_soundspeed, rho, p.z, *time_vector, time_delay, h.data());
-        for (int k = 0; k < nt; ++k) h[k] *= amplitude;
-        superpose_transient_pressure(i, h.data());
-    }
+    disc_field::superpose_disc_impulse_responses(*this, *global_coordinate_grid, *time_vector, medium->_soundspeed,
+                                                 time_delay, radius, 0.0, amplitude);
     return status_ok;
 }
 

@@ -219,6 +219,30 @@ template <typename P>
 void add_low_precision_disc(TransientCall const& s, FloatDiscView const& d, float x, float y, float z, double td,
                             bool divide, int M, P* S, P const* T, P* p);
 
+// ---------------------------------------------------------------------------
+// Whole-element transient passes of the disc (a = 0) and the ring (the disc of
+// radius b minus the disc of radius a, the inner one left out unless a > 0).
+// Each loops over the grid points in front of the face (z >= 0), scales the
+// trace by the amplitude and adds it into the element's transient output.
+
+// The decomposed nearfield pressure: Term double takes the real time-space
+// decomposition (fnm_tsd), Term std::complex<double> the complex one of a
+// sampled signal (fnm_fdtsd); M terms.  Both discs go into one trace.
+template <typename Term>
+void superpose_decomposed_discs(Transducer& element, CoordinateGrid const& grid, NumericalIntegration const& rule,
+                                TransientCall const& s, int M, double b, double a, double amplitude);
+
+// The nearfield pressure by evaluating the excitation at every retarded time
+// (fnm_transient); each disc is its own trace and its own addition, the inner
+// one times -amplitude.
+void superpose_direct_discs(Transducer& element, CoordinateGrid const& grid, NumericalIntegration const& rule,
+                            TransientCall const& s, double b, double a, double amplitude);
+
+// The spatial impulse response at every grid point (behind the face too): the
+// outer disc's times amplitude, then the inner disc's times -amplitude.
+void superpose_disc_impulse_responses(Transducer& element, CoordinateGrid const& grid, TimeSamples const& times,
+                                      double c, double td, double b, double a, double amplitude);
+
 }  // namespace disc_field
 
 #endif

@@ -239,14 +239,90 @@ template void add_low_precision_disc<float>(TransientCall const&, FloatDiscView 
 template void add_low_precision_disc<double>(TransientCall const&, FloatDiscView const&, float, float, float, double,
                                              bool, int, double*, double const*, double*);
 
+namespace {
+
+// The decomposed pressure of one disc into p, by the decomposition of Term.
+void add_decomposed_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z,
+                         int M, double* S, double const* T, double* p) {
+    add_tsd_disc(s, cos_psi, d, rho, z, M, S, T, p);
+}
+void add_decomposed_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z,
+                         int M, std::complex<double>* S, std::complex<double> const* T, double* p) {
+    add_fdtsd_disc(s, cos_psi, d, rho, z, M, S, T, p);
+}
+
+double projected_radius(CartesianCoordinate const& p) { return std::sqrt(p.x * p.x + p.y * p.y); }
+
+}  // namespace
+
+template <typename Term>
+void superpose_decomposed_discs(Transducer& element, CoordinateGrid const& grid, NumericalIntegration const& rule,
+                                TransientCall const& s, int M, double b, double a, double amplitude) {
+    const std::size_t nt = s.nt;
+    const int npoints = grid.npoints;
+
+    Table<double> cos_psi(s.N), w(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N), p(nt);
+    Table<Term> S(M), T(table_size(nt, M));
+    s.excitation->temporal_tsd(T.data(), s.times, s.times->nt, s.td);
+    angle_nodes(rule, cos_psi.data(), w.data());
+    disc_nodes(b, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Cb.data(), Wb.data());
+    if (a > 0) disc_nodes(a, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Ca.data(), Wa.data());
+    const DiscView outer{b, Cb.data(), Wb.data(), 1.0};
+    const DiscView inner{a, Ca.data(), Wa.data(), -1.0};
+
+    element.InitializeRotationMatrix();
+    for (int i = 0; i < npoints; ++i) {
+        const CartesianCoordinate pt = element.rotateTranslate(grid.spatial_index_value(i));
+        if (pt.z < 0) continue;
+        const double rho = projected_radius(pt);
+        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
+        add_decomposed_disc(s, cos_psi.data(), outer, rho, pt.z, M, S.data(), T.data(), p.data());
+        if (a > 0) add_decomposed_disc(s, cos_psi.data(), inner, rho, pt.z, M, S.data(), T.data(), p.data());
+        for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
+        element.superpose_transient_pressure(i, p.data());
+    }
+}
+
+template void superpose_decomposed_discs<double>(Transducer&, CoordinateGrid const&, NumericalIntegration const&,
+                                                 TransientCall const&, int, double, double, double);
+template void superpose_decomposed_discs<std::complex<double>>(Transducer&, CoordinateGrid const&,
+                                                               NumericalIntegration const&, TransientCall const&, int,
+                                                               double, double, double);
+
+void superpose_direct_discs(Transducer& element, CoordinateGrid const& grid, NumericalIntegration const& rule,
+                            TransientCall const& s, double b, double a, double amplitude) {
+    const std::size_t nt = s.nt;
+    const int npoints = grid.npoints;
+
+    Table<double> cos_psi(s.N), w(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N), F(s.N), tau(s.N), p(nt);
+    angle_nodes(rule, cos_psi.data(), w.data());
+    disc_nodes(b, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Cb.data(), Wb.data());
+    if (a > 0) disc_nodes(a, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Ca.data(), Wa.data());
+    const DiscView outer{b, Cb.data(), Wb.data(), 1.0};
+    const DiscView inner{a, Ca.data(), Wa.data(), 1.0};
+
+    element.InitializeRotationMatrix();
+    for (int i = 0; i < npoints; ++i) {
+        const CartesianCoordinate pt = element.rotateTranslate(grid.spatial_index_value(i));
+        if (pt.z < 0) continue;
+        const double rho = projected_radius(pt);
+        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
+        add_direct_disc(s, cos_psi.data(), outer, rho, pt.z, F.data(), tau.data(), p.data());
+        for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
+        element.superpose_transient_pressure(i, p.data());
+        if (a > 0) {
+            for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
+            add_direct_disc(s, cos_psi.data(), inner, rho, pt.z, F.data(), tau.data(), p.data());
+            for (std::size_t k = 0; k < nt; ++k) p[k] *= -amplitude;
+            element.superpose_transient_pressure(i, p.data());
+        }
+    }
+}
+
 }  // namespace disc_field
 
-using disc_field::add_direct_disc;
-using disc_field::add_fdtsd_disc;
 using disc_field::add_low_precision_disc;
-using disc_field::add_tsd_disc;
 using disc_field::angle_nodes;
-using disc_field::disc_nodes;
 using disc_field::read_transient_call;
 using disc_field::table_size;
 
@@ -256,25 +332,8 @@ int CircularTransducer::fnm_tsd() {
     const TransientCall s = read_transient_call(excitation, time_vector, integral, medium, time_delay);
     if (silent_amplitude(amplitude)) return status_ok;
     const int M = terms > 0 ? terms : 0;
-    const std::size_t nt = s.nt;
-    const int npoints = global_coordinate_grid->npoints;
-
-    Table<double> cos_psi(s.N), w(s.N), C2(s.N), W(s.N), p(nt), S(M), T(table_size(nt, M));
-    excitation->temporal_tsd(T.data(), time_vector, time_vector->nt, time_delay);
-    angle_nodes(*integral, cos_psi.data(), w.data());
-    disc_nodes(radius, s.rho0, s.c, s.N, cos_psi.data(), w.data(), C2.data(), W.data());
-    const DiscView disc{radius, C2.data(), W.data(), 1.0};
-
-    InitializeRotationMatrix();
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate pt = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        if (pt.z < 0) continue;
-        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
-        add_tsd_disc(s, cos_psi.data(), disc, std::sqrt(pt.x * pt.x + pt.y * pt.y), pt.z, M, S.data(), T.data(),
-                     p.data());
-        for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
-        superpose_transient_pressure(i, p.data());
-    }
+    disc_field::superpose_decomposed_discs<double>(*this, *global_coordinate_grid, *integral, s, M, radius, 0.0,
+                                                   amplitude);
     return status_ok;
 }
 
@@ -287,50 +346,15 @@ int CircularTransducer::fnm_fdtsd() {
     const TransientCall s = read_transient_call(excitation, time_vector, integral, medium, time_delay);
     if (silent_amplitude(amplitude)) return status_ok;
     const int M = terms > 0 ? terms : 0;
-    const std::size_t nt = s.nt;
-    const int npoints = global_coordinate_grid->npoints;
-
-    Table<double> cos_psi(s.N), w(s.N), C2(s.N), W(s.N), p(nt);
-    Table<std::complex<double>> S(M), T(table_size(nt, M));
-    excitation->temporal_tsd(T.data(), time_vector, time_vector->nt, time_delay);
-    angle_nodes(*integral, cos_psi.data(), w.data());
-    disc_nodes(radius, s.rho0, s.c, s.N, cos_psi.data(), w.data(), C2.data(), W.data());
-    const DiscView disc{radius, C2.data(), W.data(), 1.0};
-
-    InitializeRotationMatrix();
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate pt = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        if (pt.z < 0) continue;
-        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
-        add_fdtsd_disc(s, cos_psi.data(), disc, std::sqrt(pt.x * pt.x + pt.y * pt.y), pt.z, M, S.data(), T.data(),
-                       p.data());
-        for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
-        superpose_transient_pressure(i, p.data());
-    }
+    disc_field::superpose_decomposed_discs<std::complex<double>>(*this, *global_coordinate_grid, *integral, s, M,
+                                                                 radius, 0.0, amplitude);
     return status_ok;
 }
 
 int CircularTransducer::fnm_transient() {
     const TransientCall s = read_transient_call(excitation, time_vector, integral, medium, time_delay);
     if (silent_amplitude(amplitude)) return status_ok;
-    const std::size_t nt = s.nt;
-    const int npoints = global_coordinate_grid->npoints;
-
-    Table<double> cos_psi(s.N), w(s.N), C2(s.N), W(s.N), F(s.N), tau(s.N), p(nt);
-    angle_nodes(*integral, cos_psi.data(), w.data());
-    disc_nodes(radius, s.rho0, s.c, s.N, cos_psi.data(), w.data(), C2.data(), W.data());
-    const DiscView disc{radius, C2.data(), W.data(), 1.0};
-
-    InitializeRotationMatrix();
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate pt = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        if (pt.z < 0) continue;
-        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
-        add_direct_disc(s, cos_psi.data(), disc, std::sqrt(pt.x * pt.x + pt.y * pt.y), pt.z, F.data(), tau.data(),
-                        p.data());
-        for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
-        superpose_transient_pressure(i, p.data());
-    }
+    disc_field::superpose_direct_discs(*this, *global_coordinate_grid, *integral, s, radius, 0.0, amplitude);
     return status_ok;
 }
 
