@@ -49,9 +49,33 @@ void map_rule_to_half_turn(NumericalIntegration const& rule, double* node, doubl
 
 double wavenumber(double f, double c) { return transducer_two_pi / (c / f); }
 
+void angle_nodes(NumericalIntegration const& rule, double* cos_psi, double* w) {
+    map_rule_to_half_turn(rule, cos_psi, w);
+    for (int j = 0; j < rule.get_npoints(); ++j) cos_psi[j] = std::cos(cos_psi[j]);
+}
+
+void rim_chords(double r, int N, double const* cos_psi, double* C2) {
+    for (int j = 0; j < N; ++j) C2[j] = 2 * r * cos_psi[j];
+}
+
+void radial_midpoints(int N, double dr, double* r, double* r2) {
+    for (int m = 0; m < N; ++m) {
+        r[m] = (m + 0.5) * dr;
+        r2[m] = r[m] * r[m];
+    }
+}
+
+void midpoint_cosines(int N, double dphi, double* cos_phi) {
+    for (int m = 0; m < N; ++m) cos_phi[m] = std::cos((m + 0.5) * dphi);
+}
+
 }  // namespace disc_field
 
+using disc_field::angle_nodes;
 using disc_field::map_rule_to_half_turn;
+using disc_field::midpoint_cosines;
+using disc_field::radial_midpoints;
+using disc_field::rim_chords;
 using disc_field::wavenumber;
 
 CircularTransducer::CircularTransducer() : Transducer(), radius(0.0) {}
@@ -109,12 +133,8 @@ int CircularTransducer::fnm_cw() {
     }
     if (!C.ok() || !C2.ok() || !W.ok()) return status_out_of_memory;
 
-    map_rule_to_half_turn(*integral, C.data(), W.data());
-    for (int j = 0; j < N; ++j) {
-        const double cs = std::cos(C[j]);
-        C[j] = cs;
-        C2[j] = 2 * a * cs;
-    }
+    angle_nodes(*integral, C.data(), W.data());
+    rim_chords(a, N, C.data(), C2.data());
 
     InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {
@@ -148,12 +168,8 @@ int CircularTransducer::fnm_cw_sse() {
     const std::complex<double> P = medium->_rho_density * c * (a / kPi) * complex_weight;
 
     WorkArray C(N), C2(N), W(N);
-    map_rule_to_half_turn(*integral, C.data(), W.data());
-    for (int j = 0; j < N; ++j) {
-        const double cs = std::cos(C[j]);
-        C[j] = cs;
-        C2[j] = 2 * a * cs;
-    }
+    angle_nodes(*integral, C.data(), W.data());
+    rim_chords(a, N, C.data(), C2.data());
 
     const float fa = static_cast<float>(a);
     const float falpha = static_cast<float>(alpha);
@@ -287,9 +303,40 @@ int CircularTransducer::fnm_cw_apodized() {
 // the observation point's azimuth (the other half adds the same by symmetry):
 //   p = i 2 rho0 f0 w  sum_m sum_n r_m dr dphi e^{-(alpha + ik) R_mn} / R_mn.
 
+namespace {
+
+// Adds P S at every grid point in front of the face, S the midpoint sum over the
+// half disc
+//   S = sum_m area(m) sum_n e^{-alpha R_mn} e^{-i k R_mn} / R_mn,
+//   R_mn^2 = r_m^2 + rho^2 + z^2 - 2 r_m rho cos phi_n.
+template <class RingArea>
+void superpose_half_disc_sum(Transducer& element, CoordinateGrid const& grid, int N, double const* r,
+                             double const* r2, double const* cos_phi, double k, double alpha,
+                             std::complex<double> const& P, RingArea area) {
+    const int npoints = grid.npoints;
+    element.InitializeRotationMatrix();
+    for (int i = 0; i < npoints; ++i) {
+        const CartesianCoordinate p = element.rotateTranslate(grid.spatial_index_value(i));
+        if (p.z < 0) continue;
+        const double rho2 = p.x * p.x + p.y * p.y;
+        const double rho = std::sqrt(rho2);
+        const double G = p.z * p.z + rho2;
+        std::complex<double> S = 0.0;
+        for (int m = 0; m < N; ++m) {
+            const double A = area(m);
+            for (int n = 0; n < N; ++n) {
+                const double R = std::sqrt(r2[m] + G - 2 * r[m] * rho * cos_phi[n]);
+                S += (A * std::exp(-alpha * R) / R) * smart_exp(0.0, -k * R);
+            }
+        }
+        element.superpose_complex_pressure(i, P * S);
+    }
+}
+
+}  // namespace
+
 int CircularTransducer::rayleigh_cw() {
     const int N = integral->get_npoints();
-    const int npoints = global_coordinate_grid->npoints;
     const double a = radius;
     const double c = sound_speed_for_wavenumber(medium->_soundspeed);
     const double f0 = medium->_f0;
@@ -302,35 +349,16 @@ int CircularTransducer::rayleigh_cw() {
     const double dphi = kPi / N;
     const double dr = a / N;
     WorkArray r(N), r2(N), cos_phi(N);
-    for (int m = 0; m < N; ++m) {
-        r[m] = (m + 0.5) * dr;
-        r2[m] = r[m] * r[m];
-        cos_phi[m] = std::cos((m + 0.5) * dphi);
-    }
+    radial_midpoints(N, dr, r.data(), r2.data());
+    midpoint_cosines(N, dphi, cos_phi.data());
 
-    InitializeRotationMatrix();
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        if (p.z < 0) continue;
-        const double rho2 = p.x * p.x + p.y * p.y;
-        const double rho = std::sqrt(rho2);
-        const double G = p.z * p.z + rho2;
-        std::complex<double> S = 0.0;
-        for (int m = 0; m < N; ++m) {
-            const double area = dr * r[m] * dphi;
-            for (int n = 0; n < N; ++n) {
-                const double R = std::sqrt(r2[m] + G - 2 * r[m] * rho * cos_phi[n]);
-                S += (area * std::exp(-alpha * R) / R) * smart_exp(0.0, -k * R);
-            }
-        }
-        superpose_complex_pressure(i, P * S);
-    }
+    superpose_half_disc_sum(*this, *global_coordinate_grid, N, r.data(), r2.data(), cos_phi.data(), k, alpha, P,
+                            [&](int m) { return dr * r[m] * dphi; });
     return status_ok;
 }
 
 int CircularTransducer::taperwave() {
     const int N = integral->get_npoints();
-    const int npoints = global_coordinate_grid->npoints;
     const double a = radius;
     const double c = medium->_soundspeed;
     const double f0 = medium->_f0;
@@ -344,29 +372,12 @@ int CircularTransducer::taperwave() {
     const double dphi = kPi / N;
     const double dr = a / N;
     WorkArray r(N), r2(N), cos_phi(N);
-    for (int m = 0; m < N; ++m) {
-        r[m] = (m + 0.5) * dr;
-        r2[m] = r[m] * r[m];
-        cos_phi[m] = std::cos((m + 0.5) * dphi);
-    }
+    radial_midpoints(N, dr, r.data(), r2.data());
+    midpoint_cosines(N, dphi, cos_phi.data());
 
-    InitializeRotationMatrix();
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        if (p.z < 0) continue;
-        const double rho2 = p.x * p.x + p.y * p.y;
-        const double rho = std::sqrt(rho2);
-        const double G = p.z * p.z + rho2;
-        std::complex<double> S = 0.0;
-        for (int m = 0; m < N; ++m) {
-            const double area = apodization.evaluate(index, r[m], a) * (dr * r[m] * dphi);
-            for (int n = 0; n < N; ++n) {
-                const double R = std::sqrt(r2[m] + G - 2 * r[m] * rho * cos_phi[n]);
-                S += (area * std::exp(-alpha * R) / R) * smart_exp(std::complex<double>(0.0, -k * R));
-            }
-        }
-        superpose_complex_pressure(i, P * S);
-    }
+    // Each ring of the grid weighted by the radial weighting at its radius.
+    superpose_half_disc_sum(*this, *global_coordinate_grid, N, r.data(), r2.data(), cos_phi.data(), k, alpha, P,
+                            [&](int m) { return apodization.evaluate(index, r[m], a) * (dr * r[m] * dphi); });
     return status_ok;
 }
 
@@ -385,11 +396,8 @@ int CircularTransducer::rayleigh_cw_sse() {
     const double dphi = kPi / N;
     const double dr = a / N;
     WorkArray r(N), r2(N), cos_phi(N);
-    for (int m = 0; m < N; ++m) {
-        r[m] = (m + 0.5) * dr;
-        r2[m] = r[m] * r[m];
-        cos_phi[m] = std::cos((m + 0.5) * dphi);
-    }
+    radial_midpoints(N, dr, r.data(), r2.data());
+    midpoint_cosines(N, dphi, cos_phi.data());
 
     const float fdr = static_cast<float>(dr);
     const float fdphi = static_cast<float>(dphi);

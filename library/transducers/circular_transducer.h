@@ -111,6 +111,18 @@ void map_rule_to_half_turn(NumericalIntegration const& rule, double* node, doubl
 // Wavenumber 2 pi f / c, formed as 2 pi over the wavelength.
 double wavenumber(double f, double c);
 
+// The rule's angle nodes on [0, pi] as cosines: cos_psi[j] and the weights w[j].
+void angle_nodes(NumericalIntegration const& rule, double* cos_psi, double* w);
+
+// Chord factors of the disc of radius r: C2[j] = 2 r cos psi_j.
+void rim_chords(double r, int N, double const* cos_psi, double* C2);
+
+// Midpoints of N equal steps dr from 0, r[m] = (m + 1/2) dr, and their squares.
+void radial_midpoints(int N, double dr, double* r, double* r2);
+
+// Cosines of the midpoints of N equal steps dphi from 0.
+void midpoint_cosines(int N, double dphi, double* cos_phi);
+
 // ---------------------------------------------------------------------------
 // Impulse response of one disc, shared by the disc and the ring.
 
@@ -170,9 +182,6 @@ std::size_t window_index(double x, std::size_t nt);
 // a * b entries; ends the call when a table of that many entries (of up to 16
 // bytes each) could not even be addressed.
 std::size_t table_size(std::size_t a, std::size_t b);
-
-// Angle nodes of the shared rule on [0, pi]: cos_psi[j] and the weights w[j].
-void angle_nodes(NumericalIntegration const& rule, double* cos_psi, double* w);
 
 // Node tables of the disc of radius r: C2[j] = 2 r cos psi_j and the node
 // weight W[j] = w_j rho0 c r / pi.

@@ -69,18 +69,11 @@ std::size_t table_size(std::size_t a, std::size_t b) {
     return a * b;
 }
 
-void angle_nodes(NumericalIntegration const& rule, double* cos_psi, double* w) {
-    map_rule_to_half_turn(rule, cos_psi, w);
-    for (int j = 0; j < rule.get_npoints(); ++j) cos_psi[j] = std::cos(cos_psi[j]);
-}
-
 void disc_nodes(double r, double rho0, double c, int N, double const* cos_psi, double const* w, double* C2,
                 double* W) {
     const double scale = rho0 * c * r / kPi;
-    for (int j = 0; j < N; ++j) {
-        C2[j] = 2 * r * cos_psi[j];
-        W[j] = w[j] * scale;
-    }
+    rim_chords(r, N, cos_psi, C2);
+    for (int j = 0; j < N; ++j) W[j] = w[j] * scale;
 }
 
 void float_disc_nodes(double r, double rho0, double c, int N, double const* cos_psi, double const* w, float* C,
@@ -411,11 +404,8 @@ int CircularTransducer::rayleigh_transient() {
     const double K = 2 * s.rho0 / transducer_two_pi;
 
     Table<double> cos_phi(N), r(N), r2(N), A(cells), delay(cells), p(nt);
-    for (int m = 0; m < N; ++m) {
-        cos_phi[m] = std::cos((m + 0.5) * dphi);
-        r[m] = (m + 0.5) * dr;
-        r2[m] = r[m] * r[m];
-    }
+    disc_field::midpoint_cosines(N, dphi, cos_phi.data());
+    disc_field::radial_midpoints(N, dr, r.data(), r2.data());
 
     InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {
