@@ -257,9 +257,11 @@ void run_tsd_points(TsdPass<T, S>& w, Add&& add) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Double precision through the real decomposition
+// Double precision through a decomposition: Term double is the real one,
+// Term std::complex<double> the complex one of a sampled signal.
 
-int RectangularTransducer::fnm_tsd() {
+template <typename Term>
+int RectangularTransducer::fnm_tsd_double_precision() {
     const int M = excitation->number_of_tsd_terms();
     const int N = integral->get_npoints();
     const int nt = time_vector->nt;
@@ -270,7 +272,7 @@ int RectangularTransducer::fnm_tsd() {
     const std::size_t n = nt > 0 ? static_cast<std::size_t>(nt) : 0;
     const std::size_t terms = M > 0 ? static_cast<std::size_t>(M) : 0;
     WorkArray<double> s(N), h(N), X(N), WX(N), Y(N), WY(N), trace(n);
-    WorkArray<double> sp1(terms), sp2(terms), sp3(terms), sp4(terms), temporal(terms * n);
+    WorkArray<Term> sp1(terms), sp2(terms), sp3(terms), sp4(terms), temporal(terms * n);
     excitation->temporal_tsd(temporal.get(), time_vector, nt, time_delay);
 
     const double c = medium->_soundspeed;
@@ -279,48 +281,21 @@ int RectangularTransducer::fnm_tsd() {
     fill_tables(integral, N, a, b, Pi, s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get());
     InitializeRotationMatrix();
 
-    TsdPass<double, double> w{this, global_coordinate_grid, time_vector, excitation,
-                              {s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get(), N},
-                              trace.get(), {sp1.get(), sp2.get(), sp3.get(), sp4.get()}, temporal.get(),
-                              nt, M, a, b, 1.0 / c, time_delay, t0, 1.0 / dt, excitation->pulse_width, amplitude};
+    TsdPass<double, Term> w{this, global_coordinate_grid, time_vector, excitation,
+                            {s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get(), N},
+                            trace.get(), {sp1.get(), sp2.get(), sp3.get(), sp4.get()}, temporal.get(),
+                            nt, M, a, b, 1.0 / c, time_delay, t0, 1.0 / dt, excitation->pulse_width, amplitude};
     run_tsd_points(w, [this](int i, const double* tr) { superpose_transient_pressure(i, tr); });
     return status_ok;
 }
 
-// ---------------------------------------------------------------------------
-// Double precision through the complex decomposition of a sampled signal
+int RectangularTransducer::fnm_tsd() { return fnm_tsd_double_precision<double>(); }
 
 int RectangularTransducer::fnm_fdtsd() {
     // The complex decomposition belongs to the sampled signal; an analytic pulse
     // has only its real one, which gives the same pressure.
     if (excitation->get_type() != 0) return fnm_tsd();
-
-    const int M = excitation->number_of_tsd_terms();
-    const int N = integral->get_npoints();
-    const int nt = time_vector->nt;
-    const double t0 = time_vector->time_index_value(0);
-    const double dt = time_vector->deltat();
-    if (silent_amplitude(amplitude)) return status_ok;
-
-    using Z = std::complex<double>;
-    const std::size_t n = nt > 0 ? static_cast<std::size_t>(nt) : 0;
-    const std::size_t terms = M > 0 ? static_cast<std::size_t>(M) : 0;
-    WorkArray<double> s(N), h(N), X(N), WX(N), Y(N), WY(N), trace(n);
-    WorkArray<Z> sp1(terms), sp2(terms), sp3(terms), sp4(terms), temporal(terms * n);
-    excitation->temporal_tsd(temporal.get(), time_vector, nt, time_delay);
-
-    const double c = medium->_soundspeed;
-    const double Pi = medium->_rho_density * c / (-transducer_two_pi);
-    const double a = width * 0.5, b = height * 0.5;
-    fill_tables(integral, N, a, b, Pi, s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get());
-    InitializeRotationMatrix();
-
-    TsdPass<double, Z> w{this, global_coordinate_grid, time_vector, excitation,
-                         {s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get(), N},
-                         trace.get(), {sp1.get(), sp2.get(), sp3.get(), sp4.get()}, temporal.get(),
-                         nt, M, a, b, 1.0 / c, time_delay, t0, 1.0 / dt, excitation->pulse_width, amplitude};
-    run_tsd_points(w, [this](int i, const double* tr) { superpose_transient_pressure(i, tr); });
-    return status_ok;
+    return fnm_tsd_double_precision<std::complex<double>>();
 }
 
 // ---------------------------------------------------------------------------
