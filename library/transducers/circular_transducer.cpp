@@ -15,7 +15,6 @@
 
 #include <smmintrin.h>
 
-using disc_field::WorkArray;
 
 namespace {
 
@@ -23,7 +22,7 @@ const double kPi = transducer_pi;
 
 // Four entries j .. j+3 of a double table as single-precision lanes 0 .. 3; only
 // the first `count` entries are read, the other lanes are 0.
-__m128 lanes(const WorkArray& t, int j, int count) {
+__m128 lanes(const WorkArray<double>& t, int j, int count) {
     double v[4] = {0.0, 0.0, 0.0, 0.0};
     for (int l = 0; l < count; ++l) v[l] = t[j + l];
     return _mm_set_doubles(v[3], v[2], v[1], v[0]);
@@ -123,7 +122,7 @@ int CircularTransducer::fnm_cw() {
 
     // Only a failed request of the standard allocator is absorbed: an error that
     // ends the call (the host's own out-of-memory report included) passes through.
-    WorkArray C, C2, W;
+    WorkArray<double> C, C2, W;
     try {
         C.take(N);
         C2.take(N);
@@ -167,7 +166,7 @@ int CircularTransducer::fnm_cw_sse() {
     const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
     const std::complex<double> P = medium->_rho_density * c * (a / kPi) * complex_weight;
 
-    WorkArray C(N), C2(N), W(N);
+    WorkArray<double> C(N), C2(N), W(N);
     angle_nodes(*integral, C.data(), W.data());
     rim_chords(a, N, C.data(), C2.data());
 
@@ -242,7 +241,7 @@ int CircularTransducer::fnm_cw_apodized() {
 
     if (silent_amplitude(amplitude)) return status_ok;
 
-    WorkArray cos_psi(N), two_cos_psi(N), angle_weight(N), sigma(N), sigma2(N), radial_weight(N);
+    WorkArray<double> cos_psi(N), two_cos_psi(N), angle_weight(N), sigma(N), sigma2(N), radial_weight(N);
     map_rule_to_half_turn(*integral, cos_psi.data(), angle_weight.data());
     bool weighted = false;
     for (int j = 0; j < N; ++j) {
@@ -348,7 +347,7 @@ int CircularTransducer::rayleigh_cw() {
 
     const double dphi = kPi / N;
     const double dr = a / N;
-    WorkArray r(N), r2(N), cos_phi(N);
+    WorkArray<double> r(N), r2(N), cos_phi(N);
     radial_midpoints(N, dr, r.data(), r2.data());
     midpoint_cosines(N, dphi, cos_phi.data());
 
@@ -371,7 +370,7 @@ int CircularTransducer::taperwave() {
 
     const double dphi = kPi / N;
     const double dr = a / N;
-    WorkArray r(N), r2(N), cos_phi(N);
+    WorkArray<double> r(N), r2(N), cos_phi(N);
     radial_midpoints(N, dr, r.data(), r2.data());
     midpoint_cosines(N, dphi, cos_phi.data());
 
@@ -395,7 +394,7 @@ int CircularTransducer::rayleigh_cw_sse() {
 
     const double dphi = kPi / N;
     const double dr = a / N;
-    WorkArray r(N), r2(N), cos_phi(N);
+    WorkArray<double> r(N), r2(N), cos_phi(N);
     radial_midpoints(N, dr, r.data(), r2.data());
     midpoint_cosines(N, dphi, cos_phi.data());
 
@@ -525,7 +524,7 @@ void superpose_disc_impulse_responses(Transducer& element, CoordinateGrid const&
                                       double c, double td, double b, double a, double amplitude) {
     const int nt = times.nt;
     const int npoints = grid.npoints;
-    WorkArray h(nt);
+    WorkArray<double> h(nt);
     element.InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {
         const CartesianCoordinate p = element.rotateTranslate(grid.spatial_index_value(i));

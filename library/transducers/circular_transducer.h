@@ -4,6 +4,7 @@
 #define QUARN_TRANSDUCERS_CIRCULAR_TRANSDUCER_H
 
 #include "core/transducer.h"
+#include "core/work_array.h"
 
 #include <complex>
 #include <cstddef>
@@ -79,31 +80,6 @@ protected:
 // Pieces of the disc field shared with the ring.
 namespace disc_field {
 
-// A table of doubles from MATLAB's allocator, released on every way out of the
-// method that took it.
-class WorkArray {
-public:
-    WorkArray() = default;
-    explicit WorkArray(int n) { take(n); }
-    WorkArray(const WorkArray&) = delete;
-    WorkArray& operator=(const WorkArray&) = delete;
-    ~WorkArray() {
-        if (p_ != nullptr) mxFree(p_);
-    }
-    // At least one entry is requested so that an empty table is still a block.
-    void take(int n) {
-        std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 1;
-        p_ = static_cast<double*>(mxMalloc(count * sizeof(double)));
-    }
-    bool ok() const { return p_ != nullptr; }
-    double& operator[](int i) { return p_[i]; }
-    double operator[](int i) const { return p_[i]; }
-    double* data() { return p_; }
-
-private:
-    double* p_ = nullptr;
-};
-
 // The shared Gauss-Legendre rule on [-1, 1], mapped to [0, pi] into the caller's
 // tables (the shared table itself is left as it is).
 void map_rule_to_half_turn(NumericalIntegration const& rule, double* node, double* weight);
@@ -136,28 +112,6 @@ void impulse_response_trace(double r, double c, double rho, double z, TimeSample
 
 // ---------------------------------------------------------------------------
 // Transient nearfield method of one disc, shared by the disc and the ring.
-
-// A table of n values of type T from MATLAB's allocator, sized in size_t and
-// released on every way out of the method that took it.
-template <typename T>
-class Table {
-public:
-    Table() = default;
-    explicit Table(std::size_t n) { take(n); }
-    Table(const Table&) = delete;
-    Table& operator=(const Table&) = delete;
-    ~Table() {
-        if (p_ != nullptr) mxFree(p_);
-    }
-    void take(std::size_t n) { p_ = static_cast<T*>(mxMalloc((n > 0 ? n : 1) * sizeof(T))); }
-    T& operator[](std::size_t i) { return p_[i]; }
-    T operator[](std::size_t i) const { return p_[i]; }
-    T* data() { return p_; }
-    T const* data() const { return p_; }
-
-private:
-    T* p_ = nullptr;
-};
 
 // What every transient method reads once per call.
 struct TransientCall {

@@ -27,7 +27,6 @@
 
 using disc_field::DiscView;
 using disc_field::FloatDiscView;
-using disc_field::Table;
 using disc_field::TransientCall;
 using disc_field::window_index;
 
@@ -254,8 +253,8 @@ void superpose_decomposed_discs(Transducer& element, CoordinateGrid const& grid,
     const std::size_t nt = s.nt;
     const int npoints = grid.npoints;
 
-    Table<double> cos_psi(s.N), w(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N), p(nt);
-    Table<Term> S(M), T(table_size(nt, M));
+    WorkArray<double> cos_psi(s.N), w(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N), p(nt);
+    WorkArray<Term> S(M), T(table_size(nt, M));
     s.excitation->temporal_tsd(T.data(), s.times, s.times->nt, s.td);
     angle_nodes(rule, cos_psi.data(), w.data());
     disc_nodes(b, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Cb.data(), Wb.data());
@@ -287,7 +286,7 @@ void superpose_direct_discs(Transducer& element, CoordinateGrid const& grid, Num
     const std::size_t nt = s.nt;
     const int npoints = grid.npoints;
 
-    Table<double> cos_psi(s.N), w(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N), F(s.N), tau(s.N), p(nt);
+    WorkArray<double> cos_psi(s.N), w(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N), F(s.N), tau(s.N), p(nt);
     angle_nodes(rule, cos_psi.data(), w.data());
     disc_nodes(b, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Cb.data(), Wb.data());
     if (a > 0) disc_nodes(a, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Ca.data(), Wa.data());
@@ -367,8 +366,8 @@ int CircularTransducer::fnm_tsd_single(bool divide) {
     const int npoints = global_coordinate_grid->npoints;
     const float td = static_cast<float>(time_delay);
 
-    Table<double> cos_psi(s.N), w(s.N);
-    Table<float> C(s.N), C2(s.N), W(s.N), p(nt), S(M), T(table_size(nt, M));
+    WorkArray<double> cos_psi(s.N), w(s.N);
+    WorkArray<float> C(s.N), C2(s.N), W(s.N), p(nt), S(M), T(table_size(nt, M));
     excitation->temporal_tsd(T.data(), time_vector, time_vector->nt, td);
     angle_nodes(*integral, cos_psi.data(), w.data());
     disc_field::float_disc_nodes(radius, s.rho0, s.c, s.N, cos_psi.data(), w.data(), C.data(), C2.data(), W.data());
@@ -403,7 +402,7 @@ int CircularTransducer::rayleigh_transient() {
     const double dphi = kPi / N;
     const double K = 2 * s.rho0 / transducer_two_pi;
 
-    Table<double> cos_phi(N), r(N), r2(N), A(cells), delay(cells), p(nt);
+    WorkArray<double> cos_phi(N), r(N), r2(N), A(cells), delay(cells), p(nt);
     disc_field::midpoint_cosines(N, dphi, cos_phi.data());
     disc_field::radial_midpoints(N, dr, r.data(), r2.data());
 

@@ -2,6 +2,7 @@
 
 #include "core/coordinate_grid.h"
 #include "core/time_samples.h"
+#include "core/work_array.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,38 +11,6 @@
 namespace kzk {
 
 namespace {
-
-// Work arrays of one march, released together.
-class WorkArrays {
-public:
-    WorkArrays() = default;
-    WorkArrays(const WorkArrays&) = delete;
-    WorkArrays& operator=(const WorkArrays&) = delete;
-    ~WorkArrays() {
-        for (int i = count_ - 1; i >= 0; --i) mxFree(blocks_[i]);
-    }
-    template <typename T>
-    T* take(std::size_t n) {
-        if (failed_ || count_ == kMax) {
-            failed_ = true;
-            return nullptr;
-        }
-        void* p = mxCalloc(n > 0 ? n : 1, sizeof(T));
-        if (p == nullptr) {
-            failed_ = true;
-            return nullptr;
-        }
-        blocks_[count_++] = p;
-        return static_cast<T*>(p);
-    }
-    bool failed() const { return failed_; }
-
-private:
-    static constexpr int kMax = 24;
-    void* blocks_[kMax] = {};
-    int count_ = 0;
-    bool failed_ = false;
-};
 
 // Solves the 2x2 system W y = s (W column by column), pivoting on W(0,0).
 inline void solve2(double const* W, double s1, double s2, double& y1, double& y2) {
@@ -219,17 +188,17 @@ int march_harmonic(HarmonicMarch const& m, HarmonicOps& ops) {
     if (M < 0 || NH < 1 || m.nx < 1 || m.nz < 1) return 0;
     const int n = M + 1;
     const int half = NH * n;
-    WorkArrays work;
-    double* A = work.take<double>(2 * static_cast<std::size_t>(half));
-    double* NL = work.take<double>(2 * static_cast<std::size_t>(half));
-    double* absorb_prev = work.take<double>(NH);
-    double* absorb = work.take<double>(NH);
-    double* diffr = work.take<double>(NH);
-    double* rows = work.take<double>(12 * static_cast<std::size_t>(n));
-    double* rhs = work.take<double>(2 * static_cast<std::size_t>(n));
-    double* sol = work.take<double>(2 * static_cast<std::size_t>(n));
-    double* w1 = work.take<double>(12 * static_cast<std::size_t>(n));
-    double* w2 = work.take<double>(12 * static_cast<std::size_t>(n));
+    WorkBlocks work;
+    double* A = work.take_zeroed<double>(2 * static_cast<std::size_t>(half));
+    double* NL = work.take_zeroed<double>(2 * static_cast<std::size_t>(half));
+    double* absorb_prev = work.take_zeroed<double>(NH);
+    double* absorb = work.take_zeroed<double>(NH);
+    double* diffr = work.take_zeroed<double>(NH);
+    double* rows = work.take_zeroed<double>(12 * static_cast<std::size_t>(n));
+    double* rhs = work.take_zeroed<double>(2 * static_cast<std::size_t>(n));
+    double* sol = work.take_zeroed<double>(2 * static_cast<std::size_t>(n));
+    double* w1 = work.take_zeroed<double>(12 * static_cast<std::size_t>(n));
+    double* w2 = work.take_zeroed<double>(12 * static_cast<std::size_t>(n));
     if (work.failed()) return 2;
 
     ops.init(A);
@@ -346,20 +315,20 @@ int march_transient(TransientMarch const& m) {
     const int NT = ntau + 1;
     const int nodes = M + 1;
     const std::size_t len = static_cast<std::size_t>(std::max(NT, nodes));
-    WorkArrays work;
-    float* P = work.take<float>(static_cast<std::size_t>(NT) * nodes);
-    float* la = work.take<float>(len);
-    float* lb = work.take<float>(len);
-    float* lc = work.take<float>(len);
-    float* rhs = work.take<float>(len);
-    float* sol = work.take<float>(len);
-    float* tw = work.take<float>(len);
-    float* tg = work.take<float>(len);
-    float* S = work.take<float>(nodes);
-    float* W = work.take<float>(NT);
-    float* T = work.take<float>(NT);
-    float* tau = work.take<float>(NT);
-    int* node_of_column = work.take<int>(m.nx);
+    WorkBlocks work;
+    float* P = work.take_zeroed<float>(static_cast<std::size_t>(NT) * nodes);
+    float* la = work.take_zeroed<float>(len);
+    float* lb = work.take_zeroed<float>(len);
+    float* lc = work.take_zeroed<float>(len);
+    float* rhs = work.take_zeroed<float>(len);
+    float* sol = work.take_zeroed<float>(len);
+    float* tw = work.take_zeroed<float>(len);
+    float* tg = work.take_zeroed<float>(len);
+    float* S = work.take_zeroed<float>(nodes);
+    float* W = work.take_zeroed<float>(NT);
+    float* T = work.take_zeroed<float>(NT);
+    float* tau = work.take_zeroed<float>(NT);
+    int* node_of_column = work.take_zeroed<int>(m.nx);
     if (work.failed()) return 2;
 
     const float p1 = m.nodes_per_radius;

@@ -5,6 +5,7 @@
 #include "core/numeric_helpers.h"
 #include "core/numerical_integration.h"
 #include "core/sse_math.h"
+#include "core/work_array.h"
 #include "core/time_samples.h"
 
 #include <cmath>
@@ -21,22 +22,6 @@ constexpr double kDbPerNeper = 8.685889638065037;
 // -2 pi rounded to single precision (as a float, and widened to double).
 constexpr float kMinusTwoPiF = -6.2831855f;
 constexpr double kMinusTwoPiFloatWidened = -6.2831854820251465;
-
-// A block of n doubles (or floats) from MATLAB's allocator, released on scope exit.
-template <typename T>
-class WorkArray {
-public:
-    explicit WorkArray(int n)
-        : p_(static_cast<T*>(mxMalloc(sizeof(T) * static_cast<std::size_t>(n > 0 ? n : 1)))) {}
-    ~WorkArray() { mxFree(p_); }
-    WorkArray(const WorkArray&) = delete;
-    WorkArray& operator=(const WorkArray&) = delete;
-    T& operator[](int j) { return p_[j]; }
-    const T& operator[](int j) const { return p_[j]; }
-
-private:
-    T* p_;
-};
 
 // Lanes below `count` all ones, the others zero.
 inline __m128 lane_mask(int count) {

@@ -24,6 +24,7 @@
 #include "core/medium.h"
 #include "core/numerical_integration.h"
 #include "core/time_samples.h"
+#include "core/work_array.h"
 
 #include <cmath>
 #include <complex>
@@ -33,20 +34,6 @@ namespace {
 
 // -2 pi rounded to single precision.
 constexpr float kMinusTwoPiF = -6.2831855f;
-
-// A block of n values from MATLAB's allocator, released on scope exit.
-template <typename T>
-class WorkArray {
-public:
-    explicit WorkArray(std::size_t n) : p_(static_cast<T*>(mxMalloc(sizeof(T) * (n > 0 ? n : 1)))) {}
-    ~WorkArray() { mxFree(p_); }
-    WorkArray(const WorkArray&) = delete;
-    WorkArray& operator=(const WorkArray&) = delete;
-    T* get() const { return p_; }
-
-private:
-    T* p_;
-};
 
 template <typename T>
 T* take(std::size_t n) {
@@ -273,17 +260,17 @@ int RectangularTransducer::fnm_tsd_double_precision() {
     const std::size_t terms = M > 0 ? static_cast<std::size_t>(M) : 0;
     WorkArray<double> s(N), h(N), X(N), WX(N), Y(N), WY(N), trace(n);
     WorkArray<Term> sp1(terms), sp2(terms), sp3(terms), sp4(terms), temporal(terms * n);
-    excitation->temporal_tsd(temporal.get(), time_vector, nt, time_delay);
+    excitation->temporal_tsd(temporal.data(), time_vector, nt, time_delay);
 
     const double c = medium->_soundspeed;
     const double Pi = medium->_rho_density * c / (-transducer_two_pi);
     const double a = width * 0.5, b = height * 0.5;
-    fill_tables(integral, N, a, b, Pi, s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get());
+    fill_tables(integral, N, a, b, Pi, s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data());
     InitializeRotationMatrix();
 
     TsdPass<double, Term> w{this, global_coordinate_grid, time_vector, excitation,
-                            {s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get(), N},
-                            trace.get(), {sp1.get(), sp2.get(), sp3.get(), sp4.get()}, temporal.get(),
+                            {s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data(), N},
+                            trace.data(), {sp1.data(), sp2.data(), sp3.data(), sp4.data()}, temporal.data(),
                             nt, M, a, b, 1.0 / c, time_delay, t0, 1.0 / dt, excitation->pulse_width, amplitude};
     run_tsd_points(w, [this](int i, const double* tr) { superpose_transient_pressure(i, tr); });
     return status_ok;
@@ -314,18 +301,18 @@ int RectangularTransducer::fnm_tsd_low_precision() {
     WorkArray<float> s(N), h(N), X(N), WX(N), Y(N), WY(N), trace(n);
     WorkArray<float> sp1(terms), sp2(terms), sp3(terms), sp4(terms), temporal(terms * n);
     const float tdf = static_cast<float>(time_delay);
-    excitation->temporal_tsd(temporal.get(), time_vector, nt, tdf);
+    excitation->temporal_tsd(temporal.data(), time_vector, nt, tdf);
 
     const float af = static_cast<float>(width * 0.5), bf = static_cast<float>(height * 0.5);
     const float cf = static_cast<float>(medium->_soundspeed);
     const float rhof = static_cast<float>(medium->_rho_density);
     const float Pi = (rhof * cf) / kMinusTwoPiF;
-    fill_tables(integral, N, af, bf, Pi, s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get());
+    fill_tables(integral, N, af, bf, Pi, s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data());
     InitializeRotationMatrix();
 
     TsdPass<float, float> w{this, global_coordinate_grid, time_vector, excitation,
-                            {s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get(), N},
-                            trace.get(), {sp1.get(), sp2.get(), sp3.get(), sp4.get()}, temporal.get(),
+                            {s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data(), N},
+                            trace.data(), {sp1.data(), sp2.data(), sp3.data(), sp4.data()}, temporal.data(),
                             nt, M, af, bf, 1.0f / cf, time_delay, static_cast<float>(t0),
                             static_cast<float>(1.0 / dt), static_cast<float>(excitation->pulse_width), amplitude};
     run_tsd_points(w, [this](int i, const float* tr) { superpose_transient_pressure(i, tr); });
@@ -347,11 +334,11 @@ int RectangularTransducer::fnm_transient() {
     const double c = medium->_soundspeed;
     const double Pi = medium->_rho_density * c / (-transducer_two_pi);
     const double a = width * 0.5, b = height * 0.5;
-    fill_tables(integral, N, a, b, Pi, s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get());
-    const EdgeTables<double> tables{s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get(), N};
+    fill_tables(integral, N, a, b, Pi, s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data());
+    const EdgeTables<double> tables{s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data(), N};
     const double pw = excitation->pulse_width;
     const double inv_c = 1.0 / c;
-    double* tr = trace.get();
+    double* tr = trace.data();
 
     InitializeRotationMatrix();
     const int npoints = global_coordinate_grid->npoints;

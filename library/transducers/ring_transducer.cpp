@@ -10,7 +10,6 @@
 #include <complex>
 #include <iostream>
 
-using disc_field::WorkArray;
 using disc_field::angle_nodes;
 using disc_field::midpoint_cosines;
 using disc_field::radial_midpoints;
@@ -66,7 +65,7 @@ int RingTransducer::fnm_cw() {
     const double k = wavenumber(f0, c);
     const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
 
-    WorkArray C(N), Cb(N), Ca(N), W(N);
+    WorkArray<double> C(N), Cb(N), Ca(N), W(N);
     angle_nodes(*integral, C.data(), W.data());
     rim_chords(b, N, C.data(), Cb.data());
     rim_chords(a, N, C.data(), Ca.data());
@@ -116,7 +115,7 @@ int RingTransducer::rayleigh_cw() {
     const double db = b / N;
     const double da = a / N;
     const double dphi = kPi / N;
-    WorkArray rb(N), rb2(N), ra(N), ra2(N), cos_phi(N);
+    WorkArray<double> rb(N), rb2(N), ra(N), ra2(N), cos_phi(N);
     radial_midpoints(N, db, rb.data(), rb2.data());
     radial_midpoints(N, da, ra.data(), ra2.data());
     midpoint_cosines(N, dphi, cos_phi.data());

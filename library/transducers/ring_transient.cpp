@@ -16,7 +16,6 @@
 #include <cstddef>
 
 using disc_field::FloatDiscView;
-using disc_field::Table;
 using disc_field::TransientCall;
 using disc_field::add_low_precision_disc;
 using disc_field::angle_nodes;
@@ -111,8 +110,8 @@ int RingTransducer::fnm_tsd_low_precision() {
     const std::size_t nt = s.nt;
     const int npoints = global_coordinate_grid->npoints;
 
-    Table<double> cos_psi(s.N), w(s.N), p(nt), S(M), T(table_size(nt, M));
-    Table<float> C(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N);
+    WorkArray<double> cos_psi(s.N), w(s.N), p(nt), S(M), T(table_size(nt, M));
+    WorkArray<float> C(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N);
     excitation->temporal_tsd(T.data(), time_vector, time_vector->nt, time_delay);
     angle_nodes(*integral, cos_psi.data(), w.data());
     disc_field::float_disc_nodes(outer_radius, s.rho0, s.c, s.N, cos_psi.data(), w.data(), C.data(), Cb.data(),

@@ -207,7 +207,6 @@ std::complex<double> rayleigh_sum_sse(Cap const& cap, RayleighTables const& t, d
 using spherical_cap::Cap;
 using spherical_cap::kPi;
 using spherical_cap::kTwoPi;
-using spherical_cap::WorkArrays;
 
 int SphericalTransducer::fnm_cw() { return cw_operation(true, false); }
 int SphericalTransducer::fnm_cw_sse() { return cw_operation(true, true); }
@@ -232,7 +231,7 @@ int SphericalTransducer::cw_operation(bool nearfield, bool four_lane) {
     const double alpha = attenuation_np_per_m(medium->_dBcmMHz, medium->_f0);
     const int npoints = global_coordinate_grid->npoints;
 
-    WorkArrays work;
+    WorkBlocks work;
     if (nearfield) {
         double* cospsi = work.take<double>(N);
         double* weight = work.take<double>(N);

@@ -153,7 +153,7 @@ void add_impulse_responses(Transducer& element, ElementInputs const& in, CapPass
     const int nt = in.tv->nt;
     const std::size_t samples = nt > 0 ? static_cast<std::size_t>(nt) : 0;
     const double c = in.medium->_soundspeed;
-    WorkArrays work;
+    WorkBlocks work;
     double* buffer = work.take<double>(samples);
     element.InitializeRotationMatrix();
     const std::size_t npoints = grid_points(in.grid);

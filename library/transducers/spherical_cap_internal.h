@@ -1,11 +1,12 @@
 // Helpers shared by the source files of the spherical cap (CW, impulse response
-// and transient): constants, the work-array holder, the rim formulas and the
+// and transient): constants, the rim formulas and the
 // point in the cap frame.  Only those files include it.
 #ifndef QUARN_TRANSDUCERS_SPHERICAL_CAP_INTERNAL_H
 #define QUARN_TRANSDUCERS_SPHERICAL_CAP_INTERNAL_H
 
 #include "core/coordinate_grid.h"
 #include "core/numeric_helpers.h"
+#include "core/work_array.h"
 #include "transducers/spherical_cap.h"
 
 #include <algorithm>
@@ -23,28 +24,6 @@ const double kTolerance = transducer_zero_tolerance;
 // this exponent the factors leave the normal double range and the pulse is
 // evaluated directly instead.
 const double kMaxDecompositionExponent = 700.0;
-
-// Work arrays of one field operation, released on every return path that
-// comes back (an ending error leaves them to the host).
-class WorkArrays {
-public:
-    WorkArrays() = default;
-    WorkArrays(const WorkArrays&) = delete;
-    WorkArrays& operator=(const WorkArrays&) = delete;
-    ~WorkArrays() {
-        for (int i = count_ - 1; i >= 0; --i) mxFree(blocks_[i]);
-    }
-    template <class T>
-    T* take(std::size_t n) {
-        void* p = mxMalloc(std::max<std::size_t>(n, 1) * sizeof(T));
-        blocks_[count_++] = p;
-        return static_cast<T*>(p);
-    }
-
-private:
-    void* blocks_[16] = {};
-    int count_ = 0;
-};
 
 // The rim kernel D(psi) at a node; 0 where its denominator vanishes (only at
 // the centre of curvature, which the callers treat apart).

@@ -264,7 +264,7 @@ void add_transient(Transducer& element, ElementInputs const& in, TransientKind k
     const int N = s.n > 0 ? s.n : 0;
     const std::size_t nodes = static_cast<std::size_t>(N);
 
-    WorkArrays work;
+    WorkBlocks work;
     double* cospsi = work.take<double>(nodes);
     double* weights = work.take<double>(nodes * count);
     double* trace = work.take<double>(nt);
