@@ -1,7 +1,10 @@
 #include "transducers/kzk_solver.h"
 
 #include "core/coordinate_grid.h"
+#include "core/excitation_function.h"
+#include "core/numerical_integration.h"
 #include "core/time_samples.h"
+#include "core/transducer.h"
 #include "core/work_array.h"
 
 #include <algorithm>
@@ -544,6 +547,63 @@ void normalize_grid(CoordinateGrid const& g, double radius, double range_scale, 
         const float x = static_cast<float>(ix * dxg + g.xmin);
         xi[ix] = static_cast<float>(std::fabs(x / radius));
     }
+}
+
+int run_element_harmonic(HarmonicMarch march, HarmonicOps& ops, CoordinateGrid const& grid, double radius,
+                         double range_scale, double* out_re, double* out_im) {
+    GridTables tables;
+    if (!tables.take(grid.nx, grid.nz)) return status_out_of_memory;
+    normalize_grid(grid, radius, range_scale, tables.xi, tables.sigma, tables.z);
+    march.nx = grid.nx;
+    march.nz = grid.nz;
+    march.xi = tables.xi;
+    march.sigma = tables.sigma;
+    march.out_re = out_re;
+    march.out_im = out_im;
+    return march_harmonic(march, ops);
+}
+
+int run_element_transient(TransientMarch march, CoordinateGrid const& grid, TimeSamples const& tv,
+                          NumericalIntegration const& integral, ExcitationFunction const* drive, float f0,
+                          double radius, double range_scale, double c, double scale, double* out) {
+    const int nx = grid.nx, nz = grid.nz;
+    const int ntau = march.ntau;
+    const float tau_min = march.tau_min;
+    const float dtau = march.dtau;
+    if (!(ntau >= 1) || nx < 1 || nz < 1) return status_ok;
+    const int NT = ntau + 1;
+    const int nt_out = clamped_count((tv.tmax() - tv.tmin()) * march.omega / dtau, 0, 1 << 30);
+
+    GridTables tables;
+    if (!tables.take(nx, nz)) return status_out_of_memory;
+    normalize_grid(grid, radius, range_scale, tables.xi, tables.sigma, tables.z);
+    double* tau = static_cast<double*>(mxCalloc(static_cast<std::size_t>(NT), sizeof(double)));
+    double* store = static_cast<double*>(mxCalloc(static_cast<std::size_t>(nx) * nz * NT, sizeof(double)));
+    int status = status_out_of_memory;
+    if (tau != nullptr && store != nullptr) {
+        // The retarded times of the axis: the time vector's tau values when it
+        // holds them, the axis itself otherwise.
+        const bool prepared = tv.ntau >= NT;
+        for (int k = 0; k < NT; ++k) tau[k] = prepared ? tv.tau_index_value(k) : tau_min + k * static_cast<double>(dtau);
+
+        march.step = integral.kzk_parameters[2];
+        march.implicit = integral.kzk_parameters[3] == 1.0f;
+        march.diffraction = integral.kzk_parameters[4] == 1.0f;
+        march.tau = tau;
+        march.source_first = clamped_count(-tau_min / dtau, -(1 << 30), ntau + 1);
+        march.source_count = clamped_count(transducer_two_pi * f0 * drive->pulse_width / dtau + 1, 0, NT);
+        march.source = [drive](double t) { return drive->at(t); };
+        march.nx = nx;
+        march.nz = nz;
+        march.xi = tables.xi;
+        march.sigma = tables.sigma;
+        march.store = store;
+        status = march_transient(march);
+        if (status == status_ok && nt_out > 0) write_transient_output(march, tables.z, c, tv, nt_out, scale, out);
+    }
+    if (store != nullptr) mxFree(store);
+    if (tau != nullptr) mxFree(tau);
+    return status;
 }
 
 }  // namespace kzk
