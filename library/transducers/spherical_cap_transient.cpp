@@ -77,15 +77,20 @@ void centre_ray_term(TransientSetup const& s, double tauc, double stot, double p
 
 }  // namespace
 
-void fnm_tsd_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, double r, double zc,
-                   double* trace) {
+namespace {
+
+// The rim integral of a decomposed trace: the centre of curvature apart, each
+// rim node with weight Dp and delay tau whose window holds samples [start, end)
+// is handed to add_node; the centre-ray term of the summed weights follows.
+template <typename AddNode>
+void decomposed_rim_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, double r,
+                          double zc, double* trace, AddNode add_node) {
     if (at_centre(r, zc)) {
         centre_term(s, cap, polarity, true, trace);
         return;
     }
     const double inv_c = 1.0 / s.c;
     const double tauc = centre_ray_distance(cap, r, zc) * inv_c;
-    const std::size_t nt = static_cast<std::size_t>(s.nt);
     double stot = 0.0;
     for (int j = 0; j < s.n; ++j) {
         const double cp = s.cospsi[j];
@@ -95,60 +100,61 @@ void fnm_tsd_trace(TransientSetup const& s, Cap const& cap, double const* weight
         int start, end;
         sample_window(s, tau, &start, &end);
         if (start >= end) continue;
+        add_node(Dp, tau, start, end);
+    }
+    centre_ray_term(s, tauc, stot, polarity, trace);
+}
+
+// A node the decomposition cannot serve: the excitation at every retarded time
+// of its window.
+void add_direct_node(TransientSetup const& s, double Dp, double tau, double polarity, int start, int end,
+                     double* trace) {
+    for (int n = start; n < end; ++n)
+        trace[n] += polarity * Dp * s.excitation->at(s.tv->time_index_value(n) - s.td - tau);
+}
+
+}  // namespace
+
+void fnm_tsd_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, double r, double zc,
+                   double* trace) {
+    const std::size_t nt = static_cast<std::size_t>(s.nt);
+    decomposed_rim_trace(s, cap, weight, polarity, r, zc, trace, [&](double Dp, double tau, int start, int end) {
         bool decompose = decomposition_in_range(s, tau);
         if (decompose) {
             s.excitation->spatial_tsd(s.spatial, tau);
             decompose = decomposition_usable(s, s.spatial);
         }
-        if (decompose) {
-            for (int n = start; n < end; ++n) {
-                double acc = 0.0;
-                for (int k = 0; k < s.m; ++k) acc += s.spatial[k] * Dp * s.temporal[k * nt + n];
-                trace[n] += polarity * acc;
-            }
-        } else {
-            for (int n = start; n < end; ++n)
-                trace[n] += polarity * Dp * s.excitation->at(s.tv->time_index_value(n) - s.td - tau);
+        if (!decompose) {
+            add_direct_node(s, Dp, tau, polarity, start, end, trace);
+            return;
         }
-    }
-    centre_ray_term(s, tauc, stot, polarity, trace);
+        for (int n = start; n < end; ++n) {
+            double acc = 0.0;
+            for (int k = 0; k < s.m; ++k) acc += s.spatial[k] * Dp * s.temporal[k * nt + n];
+            trace[n] += polarity * acc;
+        }
+    });
 }
 
 void fnm_fdtsd_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, double r,
                      double zc, double* trace) {
-    if (at_centre(r, zc)) {
-        centre_term(s, cap, polarity, true, trace);
-        return;
-    }
-    const double inv_c = 1.0 / s.c;
-    const double tauc = centre_ray_distance(cap, r, zc) * inv_c;
     const std::size_t nt = static_cast<std::size_t>(s.nt);
-    double stot = 0.0;
-    for (int j = 0; j < s.n; ++j) {
-        const double cp = s.cospsi[j];
-        const double Dp = weight[j] * rim_kernel(cap, r, zc, cp);
-        const double tau = rim_distance(cap, r, zc, cp) * inv_c;
-        stot += Dp;
-        int start, end;
-        sample_window(s, tau, &start, &end);
-        if (start >= end) continue;
+    decomposed_rim_trace(s, cap, weight, polarity, r, zc, trace, [&](double Dp, double tau, int start, int end) {
         bool decompose = s.decompose;
         if (decompose) {
             s.excitation->spatial_tsd(s.cspatial, tau);
             decompose = decomposition_usable(s, s.cspatial);
         }
-        if (decompose) {
-            for (int n = start; n < end; ++n) {
-                double acc = 0.0;
-                for (int k = 0; k < s.m; ++k) acc += (s.cspatial[k] * s.ctemporal[k * nt + n]).real() * Dp;
-                trace[n] += polarity * acc;
-            }
-        } else {
-            for (int n = start; n < end; ++n)
-                trace[n] += polarity * Dp * s.excitation->at(s.tv->time_index_value(n) - s.td - tau);
+        if (!decompose) {
+            add_direct_node(s, Dp, tau, polarity, start, end, trace);
+            return;
         }
-    }
-    centre_ray_term(s, tauc, stot, polarity, trace);
+        for (int n = start; n < end; ++n) {
+            double acc = 0.0;
+            for (int k = 0; k < s.m; ++k) acc += (s.cspatial[k] * s.ctemporal[k * nt + n]).real() * Dp;
+            trace[n] += polarity * acc;
+        }
+    });
 }
 
 void fnm_transient_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, double r,
