@@ -101,8 +101,14 @@ void subtract_plane_wave(TransientCall const& s, double r, double rho, double z,
 
 }  // namespace
 
-void add_tsd_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z, int M,
-                  double* S, double const* T, double* p) {
+namespace {
+
+// The angle integral of a decomposed disc: each node with weight F and delay
+// tau whose window holds samples [start, end) is handed to add_node; the plane
+// wave of the summed weights is subtracted after.
+template <typename AddNode>
+void decomposed_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z,
+                     double* p, AddNode add_node) {
     const double r = d.r;
     const double Q = rho * rho + r * r;
     const double z2 = z * z;
@@ -117,6 +123,16 @@ void add_tsd_disc(TransientCall const& s, double const* cos_psi, DiscView const&
         const std::size_t start = window_index(std::ceil(u * s.inv_dt), s.nt);
         const std::size_t end = window_index(std::floor((u + s.pw) * s.inv_dt) + 1, s.nt);
         if (start >= end) continue;
+        add_node(F, tau, start, end);
+    }
+    subtract_plane_wave(s, r, rho, z, d.sign * sumF, p);
+}
+
+}  // namespace
+
+void add_tsd_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z, int M,
+                  double* S, double const* T, double* p) {
+    decomposed_disc(s, cos_psi, d, rho, z, p, [&](double F, double tau, std::size_t start, std::size_t end) {
         s.excitation->spatial_tsd(S, tau);
         const double Fs = d.sign * F;
         for (int m = 0; m < M; ++m) {
@@ -124,25 +140,12 @@ void add_tsd_disc(TransientCall const& s, double const* cos_psi, DiscView const&
             double const* Tm = T + static_cast<std::size_t>(m) * s.nt;
             for (std::size_t k = start; k < end; ++k) p[k] += coef * Tm[k];
         }
-    }
-    subtract_plane_wave(s, r, rho, z, d.sign * sumF, p);
+    });
 }
 
 void add_fdtsd_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z, int M,
                     std::complex<double>* S, std::complex<double> const* T, double* p) {
-    const double r = d.r;
-    const double Q = rho * rho + r * r;
-    const double z2 = z * z;
-    double sumF = 0.0;
-    for (int j = 0; j < s.N; ++j) {
-        const double D = Q - d.C2[j] * rho;
-        const double F = d.W[j] * ((cos_psi[j] * rho - r) / D);
-        const double tau = std::sqrt(D + z2) * s.inv_c;
-        sumF += F;
-        const double u = tau + s.td - s.t0;
-        const std::size_t start = window_index(std::ceil(u * s.inv_dt), s.nt);
-        const std::size_t end = window_index(std::floor((u + s.pw) * s.inv_dt) + 1, s.nt);
-        if (start >= end) continue;
+    decomposed_disc(s, cos_psi, d, rho, z, p, [&](double F, double tau, std::size_t start, std::size_t end) {
         s.excitation->spatial_tsd(S, tau);
         const double Fs = d.sign * F;
         for (int m = 0; m < M; ++m) {
@@ -150,8 +153,7 @@ void add_fdtsd_disc(TransientCall const& s, double const* cos_psi, DiscView cons
             std::complex<double> const* Tm = T + static_cast<std::size_t>(m) * s.nt;
             for (std::size_t k = start; k < end; ++k) p[k] += (Sm * Tm[k]).real() * Fs;
         }
-    }
-    subtract_plane_wave(s, r, rho, z, d.sign * sumF, p);
+    });
 }
 
 void add_direct_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z,
