@@ -31,6 +31,25 @@ inline __m128 lane_mask(int count) {
 }
 
 
+// The node tables of the edge sums from the shared rule on [-1, 1], its nodes
+// and weights first rounded to single precision when single_nodes is set: s the
+// squared nodes of the unit interval and h their weights, X and Y the nodes and
+// WX and WY the weights scaled to the half-sides a and b.
+void fill_edge_rule(NumericalIntegration const& q, int N, bool single_nodes, double a, double b, double* s,
+                    double* h, double* X, double* WX, double* Y, double* WY) {
+    for (int j = 0; j < N; ++j) {
+        const double xj = single_nodes ? static_cast<float>(q.get_abscissa(j)) : q.get_abscissa(j);
+        const double wj = single_nodes ? static_cast<float>(q.get_weight(j)) : q.get_weight(j);
+        const double t = (xj + 1.0) * 0.5;
+        s[j] = t * t;
+        h[j] = wj * 0.5;
+        X[j] = xj * a;
+        WX[j] = wj * a;
+        Y[j] = xj * b;
+        WY[j] = wj * b;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -59,17 +78,7 @@ int RectangularTransducer::fnm_cw() {
     const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
 
     WorkArray<double> s(N), h(N), X(N), WX(N), Y(N), WY(N);
-    for (int j = 0; j < N; ++j) {
-        const double xj = integral->get_abscissa(j);
-        const double wj = integral->get_weight(j);
-        const double t = (xj + 1.0) * 0.5;
-        s[j] = t * t;
-        h[j] = wj * 0.5;
-        X[j] = xj * a;
-        WX[j] = wj * a;
-        Y[j] = xj * b;
-        WY[j] = wj * b;
-    }
+    fill_edge_rule(*integral, N, false, a, b, s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data());
 
     InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {
@@ -145,17 +154,7 @@ int RectangularTransducer::floatwave() {
     const double b = height * 0.5;
 
     WorkArray<double> s(N), h(N), X(N), WX(N), Y(N), WY(N);
-    for (int j = 0; j < N; ++j) {
-        const double xj = static_cast<float>(integral->get_abscissa(j));
-        const double wj = static_cast<float>(integral->get_weight(j));
-        const double t = (xj + 1.0) * 0.5;
-        s[j] = t * t;
-        h[j] = wj * 0.5;
-        X[j] = xj * a;
-        WX[j] = wj * a;
-        Y[j] = xj * b;
-        WY[j] = wj * b;
-    }
+    fill_edge_rule(*integral, N, true, a, b, s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data());
     const std::complex<double> P = (complex_weight * static_cast<double>(rhof)) * static_cast<double>(cf) /
                                    kMinusTwoPiFloatWidened;
 
@@ -244,17 +243,7 @@ int RectangularTransducer::fnm_cw_sse() {
     const double bf = static_cast<float>(b);
 
     WorkArray<double> s(N), h(N), X(N), WX(N), Y(N), WY(N);
-    for (int j = 0; j < N; ++j) {
-        const double xj = integral->get_abscissa(j);
-        const double wj = integral->get_weight(j);
-        const double t = (xj + 1.0) * 0.5;
-        s[j] = t * t;
-        h[j] = wj * 0.5;
-        X[j] = xj * af;
-        WX[j] = wj * af;
-        Y[j] = xj * bf;
-        WY[j] = wj * bf;
-    }
+    fill_edge_rule(*integral, N, false, af, bf, s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data());
     const std::complex<double> P = complex_weight * rho * c / (-transducer_two_pi);
 
     InitializeRotationMatrix();
