@@ -82,6 +82,24 @@ std::complex<double> rayleigh_sum(Cap const& cap, RayleighTables const& t, doubl
 std::complex<double> rayleigh_sum_sse(Cap const& cap, RayleighTables const& t, double k, double alpha, double x,
                                       double y, double z);
 
+// One cap of an element and the sign of its contribution: +1 for the shell and
+// the outer cap of the ring, -1 for the ring's inner cap.
+struct CapPass {
+    Cap cap;
+    double polarity;
+};
+
+// The CW pressure of each pass's cap at every grid point its region rule keeps
+// (points behind the shell are left out), point by point and pass by pass: the
+// fast nearfield rim integral with propagation constants m (nearfield) or the
+// Rayleigh midpoint sum with m.k and m.alpha, in double or with four lanes in
+// single precision (four_lane).  A pass adds value * weight (nearfield) or
+// weight * value (Rayleigh), with -weight for polarity -1.  All caps share one
+// radius of curvature.
+void add_cw(Transducer& element, CoordinateGrid const& grid, NumericalIntegration const* integral,
+            CwConstants const& m, CapPass const* passes, std::size_t count, bool nearfield, bool four_lane,
+            std::complex<double> const& weight);
+
 // Earliest and latest arrival (seconds, no delay) at a point.
 void arrival_window(Cap const& cap, double c, double r, double zc, double* begin, double* end);
 
@@ -132,13 +150,6 @@ void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float 
 
 // The evaluations of the transient nearfield operations.
 enum class TransientKind { tsd, fdtsd, low_precision, direct };
-
-// One cap of an element and the sign of its contribution: +1 for the shell and
-// the outer cap of the ring, -1 for the ring's inner cap.
-struct CapPass {
-    Cap cap;
-    double polarity;
-};
 
 // What the impulse-response and transient operations read through the element.
 struct ElementInputs {

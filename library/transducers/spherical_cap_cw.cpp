@@ -202,6 +202,73 @@ std::complex<double> rayleigh_sum_sse(Cap const& cap, RayleighTables const& t, d
     return {static_cast<double>(horizontal_add_ps(acc_re)), static_cast<double>(horizontal_add_ps(acc_im))};
 }
 
+void add_cw(Transducer& element, CoordinateGrid const& grid, NumericalIntegration const* integral,
+            CwConstants const& m, CapPass const* passes, std::size_t count, bool nearfield, bool four_lane,
+            std::complex<double> const& weight) {
+    const int N = std::max(0, integral->get_npoints());
+    const int npoints = grid.npoints;
+    if (count == 0) return;
+    const double R = passes[0].cap.R;
+    WorkBlocks work;
+    auto pass_weight = [&](std::size_t k) { return passes[k].polarity > 0 ? weight : -weight; };
+
+    if (nearfield) {
+        double* cospsi = work.take<double>(N);
+        double* rim_weight = work.take<double>(N);
+        fill_rim_nodes(integral, N, 1.0, cospsi, rim_weight);
+        element.InitializeRotationMatrix();
+        for (int i = 0; i < npoints; ++i) {
+            const CartesianCoordinate p = element.rotateTranslate(grid.spatial_index_value(i));
+            const double r = std::sqrt(p.y * p.y + p.x * p.x);
+            const double zc = p.z - R;
+            for (std::size_t k = 0; k < count; ++k) {
+                const Cap& cap = passes[k].cap;
+                if (behind_shell(cap, r, zc)) continue;
+                const std::complex<double> v = four_lane ? fnm_cw_value_sse(cap, m, N, cospsi, rim_weight, r, zc)
+                                                         : fnm_cw_value(cap, m, N, cospsi, rim_weight, r, zc);
+                element.superpose_complex_pressure(i, v * pass_weight(k));
+            }
+        }
+        return;
+    }
+
+    // Azimuth midpoints in [0, pi], shared; polar midpoints in [0, asin(a/R)]
+    // per cap.
+    double* phi = work.take<double>(N);
+    double* cosphi = work.take<double>(N);
+    const double dphi = kPi / N;
+    for (int j = 0; j < N; ++j) {
+        phi[j] = j * dphi + dphi / 2.0;
+        cosphi[j] = std::cos(phi[j]);
+    }
+    RayleighTables* tables = work.take<RayleighTables>(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        double* theta = work.take<double>(N);
+        double* sintheta = work.take<double>(N);
+        double* costheta = work.take<double>(N);
+        const double dtheta = std::asin(passes[k].cap.a / passes[k].cap.R) / N;
+        for (int j = 0; j < N; ++j) {
+            theta[j] = j * dtheta + dtheta / 2.0;
+            sintheta[j] = std::sin(theta[j]);
+            costheta[j] = std::cos(theta[j]);
+        }
+        tables[k] = RayleighTables{N, dphi, dtheta, cosphi, sintheta, costheta};
+    }
+    element.InitializeRotationMatrix();
+    for (int i = 0; i < npoints; ++i) {
+        const CartesianCoordinate p = element.rotateTranslate(grid.spatial_index_value(i));
+        const double r = std::sqrt(p.y * p.y + p.x * p.x);
+        const double zc = p.z - R;
+        for (std::size_t k = 0; k < count; ++k) {
+            const Cap& cap = passes[k].cap;
+            if (behind_shell(cap, r, zc)) continue;
+            const std::complex<double> sum = four_lane ? rayleigh_sum_sse(cap, tables[k], m.k, m.alpha, p.x, p.y, p.z)
+                                                       : rayleigh_sum(cap, tables[k], m.k, m.alpha, r, zc);
+            element.superpose_complex_pressure(i, pass_weight(k) * sum);
+        }
+    }
+}
+
 }  // namespace spherical_cap
 
 using spherical_cap::Cap;
@@ -214,7 +281,6 @@ int SphericalTransducer::rayleigh_cw() { return cw_operation(false, false); }
 int SphericalTransducer::rayleigh_cw_sse() { return cw_operation(false, true); }
 
 int SphericalTransducer::cw_operation(bool nearfield, bool four_lane) {
-    const int N = std::max(0, integral->get_npoints());
     const double f0 = medium->_f0;
     const double c = medium->_soundspeed;
     const double rho = medium->_rho_density;
@@ -226,55 +292,11 @@ int SphericalTransducer::cw_operation(bool nearfield, bool four_lane) {
     spherical_cap::check_cap(radius, ROC, "SphericalTransducer");
     if (silent_amplitude(amplitude)) return status_ok;
 
-    const Cap cap = spherical_cap::make_cap(radius, ROC);
     const double k = kTwoPi / (c / f0k);
     const double alpha = attenuation_np_per_m(medium->_dBcmMHz, medium->_f0);
-    const int npoints = global_coordinate_grid->npoints;
-
-    WorkBlocks work;
-    if (nearfield) {
-        double* cospsi = work.take<double>(N);
-        double* weight = work.take<double>(N);
-        spherical_cap::fill_rim_nodes(integral, N, 1.0, cospsi, weight);
-        const spherical_cap::CwConstants m{k, alpha, rho * c};
-        InitializeRotationMatrix();
-        for (int i = 0; i < npoints; ++i) {
-            const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-            const double r = std::sqrt(p.y * p.y + p.x * p.x);
-            const double zc = p.z - cap.R;
-            if (spherical_cap::behind_shell(cap, r, zc)) continue;
-            const std::complex<double> v = four_lane
-                                               ? spherical_cap::fnm_cw_value_sse(cap, m, N, cospsi, weight, r, zc)
-                                               : spherical_cap::fnm_cw_value(cap, m, N, cospsi, weight, r, zc);
-            superpose_complex_pressure(i, v * complex_weight);
-        }
-        return status_ok;
-    }
-
-    double* phi = work.take<double>(N);
-    double* cosphi = work.take<double>(N);
-    double* theta = work.take<double>(N);
-    double* sintheta = work.take<double>(N);
-    double* costheta = work.take<double>(N);
-    const double dphi = kPi / N;
-    const double dtheta = std::asin(cap.a / cap.R) / N;
-    for (int j = 0; j < N; ++j) {
-        phi[j] = j * dphi + dphi / 2.0;
-        cosphi[j] = std::cos(phi[j]);
-        theta[j] = j * dtheta + dtheta / 2.0;
-        sintheta[j] = std::sin(theta[j]);
-        costheta[j] = std::cos(theta[j]);
-    }
-    const spherical_cap::RayleighTables t{N, dphi, dtheta, cosphi, sintheta, costheta};
-    InitializeRotationMatrix();
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        const double r = std::sqrt(p.y * p.y + p.x * p.x);
-        const double zc = p.z - cap.R;
-        if (spherical_cap::behind_shell(cap, r, zc)) continue;
-        const std::complex<double> sum = four_lane ? spherical_cap::rayleigh_sum_sse(cap, t, k, alpha, p.x, p.y, p.z)
-                                                   : spherical_cap::rayleigh_sum(cap, t, k, alpha, r, zc);
-        superpose_complex_pressure(i, Q * sum);
-    }
+    const spherical_cap::CwConstants m{k, alpha, rho * c};
+    const spherical_cap::CapPass pass{spherical_cap::make_cap(radius, ROC), 1.0};
+    spherical_cap::add_cw(*this, *global_coordinate_grid, integral, m, &pass, 1, nearfield, four_lane,
+                          nearfield ? complex_weight : Q);
     return status_ok;
 }
