@@ -86,6 +86,31 @@ void impulse_response_trace(double a, double c, double rho, double z, TimeSample
     }
 }
 
+void impulse_window(Transducer& element, CoordinateGrid const& grid, double c, double td, double const* radii,
+                    int count, double* begin, double* end) {
+    const int npoints = grid.npoints;
+    element.InitializeRotationMatrix();
+    for (int i = 0; i == 0 || i < npoints; ++i) {
+        const CartesianCoordinate p = element.rotateTranslate(grid.spatial_index_value(i));
+        const double rho = std::sqrt(p.x * p.x + p.y * p.y);
+        double first, last;
+        arrival_window(radii[0], c, rho, p.z, td, &first, &last);
+        for (int d = 1; d < count; ++d) {
+            double b, e;
+            arrival_window(radii[d], c, rho, p.z, td, &b, &e);
+            first = std::fmin(first, b);
+            last = std::fmax(last, e);
+        }
+        if (i == 0) {
+            *begin = first;
+            *end = last;
+        } else {
+            if (first < *begin) *begin = first;
+            if (last > *end) *end = last;
+        }
+    }
+}
+
 void superpose_disc_impulse_responses(Transducer& element, CoordinateGrid const& grid, TimeSamples const& times,
                                       double c, double td, double b, double a, double amplitude) {
     const int nt = times.nt;
@@ -109,22 +134,8 @@ void superpose_disc_impulse_responses(Transducer& element, CoordinateGrid const&
 }  // namespace disc_field
 
 int CircularTransducer::impulse_begin_and_end_times() {
-    const double c = medium->_soundspeed;
-    const int npoints = global_coordinate_grid->npoints;
-    InitializeRotationMatrix();
-    for (int i = 0; i == 0 || i < npoints; ++i) {
-        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        const double rho = std::sqrt(p.x * p.x + p.y * p.y);
-        double begin, end;
-        disc_field::arrival_window(radius, c, rho, p.z, time_delay, &begin, &end);
-        if (i == 0) {
-            impulse_begin_time = begin;
-            impulse_end_time = end;
-        } else {
-            if (begin < impulse_begin_time) impulse_begin_time = begin;
-            if (end > impulse_end_time) impulse_end_time = end;
-        }
-    }
+    disc_field::impulse_window(*this, *global_coordinate_grid, medium->_soundspeed, time_delay, &radius, 1,
+                               &impulse_begin_time, &impulse_end_time);
     return status_ok;
 }
 

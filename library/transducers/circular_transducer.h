@@ -201,6 +201,12 @@ void superpose_decomposed_discs(Transducer& element, CoordinateGrid const& grid,
 void superpose_direct_discs(Transducer& element, CoordinateGrid const& grid, NumericalIntegration const& rule,
                             TransientCall const& s, double b, double a, double amplitude);
 
+// The window of arrivals over the grid, the delay td included, of the discs
+// with the `count` radii: per point the earliest begin and the latest end of
+// its discs; point 0 sets the window, every point widens it.
+void impulse_window(Transducer& element, CoordinateGrid const& grid, double c, double td, double const* radii,
+                    int count, double* begin, double* end);
+
 // The spatial impulse response at every grid point (behind the face too): the
 // outer disc's times amplitude, then the inner disc's times -amplitude.
 void superpose_disc_impulse_responses(Transducer& element, CoordinateGrid const& grid, TimeSamples const& times,

@@ -26,32 +26,15 @@ namespace {
 
 const char kNoExcitation[] = "A transient field operation needs the element's excitation.";
 
-double projected_radius(CartesianCoordinate const& p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 
 }  // namespace
 
 // The union of both discs' windows over all points; for a <= b it is the outer
 // disc's window.
 int RingTransducer::impulse_begin_and_end_times() {
-    const double c = medium->_soundspeed;
-    const int npoints = global_coordinate_grid->npoints;
-    InitializeRotationMatrix();
-    for (int i = 0; i == 0 || i < npoints; ++i) {
-        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        const double rho = projected_radius(p);
-        double begin_b, end_b, begin_a, end_a;
-        disc_field::arrival_window(outer_radius, c, rho, p.z, time_delay, &begin_b, &end_b);
-        disc_field::arrival_window(inner_radius, c, rho, p.z, time_delay, &begin_a, &end_a);
-        const double begin = std::fmin(begin_b, begin_a);
-        const double end = std::fmax(end_b, end_a);
-        if (i == 0) {
-            impulse_begin_time = begin;
-            impulse_end_time = end;
-        } else {
-            if (begin < impulse_begin_time) impulse_begin_time = begin;
-            if (end > impulse_end_time) impulse_end_time = end;
-        }
-    }
+    const double radii[2] = {outer_radius, inner_radius};
+    disc_field::impulse_window(*this, *global_coordinate_grid, medium->_soundspeed, time_delay, radii, 2,
+                               &impulse_begin_time, &impulse_end_time);
     return status_ok;
 }
 
