@@ -26,7 +26,6 @@ namespace {
 
 const char kNoExcitation[] = "A transient field operation needs the element's excitation.";
 
-
 }  // namespace
 
 // The union of both discs' windows over all points; for a <= b it is the outer
