@@ -69,47 +69,42 @@ struct EdgeTables {
     int N;
 };
 
+// The terms of one pair of parallel edges at distances Q1 and Q2 from the
+// point, integrated along the edges over the other coordinate, whose distances
+// to the ends of the edges are P1 and P2: split at the point's projection on
+// the unit-interval rule with squared nodes when it lies strictly between the
+// ends (P1, P2 > 0), otherwise whole on the rule scaled to the edge (its
+// nodes and weights; u0 is the point's coordinate along the edge).
+template <typename T, typename Fn>
+void edge_pair_terms(const EdgeTables<T>& t, const T* nodes, const T* weights, T u0, T P1, T P2, T Q1, T Q2, Fn& term) {
+    const T P1sq = P1 * P1, P2sq = P2 * P2, Q1sq = Q1 * Q1, Q2sq = Q2 * Q2;
+    if (P1 > T(0) && P2 > T(0)) {
+        for (int j = 0; j < t.N; ++j) {
+            T q = t.s[j] * P1sq;
+            term(0, t.h[j], P1 * Q1, Q1sq + q);
+            term(1, t.h[j], P1 * Q2, q + Q2sq);
+            q = t.s[j] * P2sq;
+            term(2, t.h[j], P2 * Q1, Q1sq + q);
+            term(3, t.h[j], P2 * Q2, q + Q2sq);
+        }
+    } else {
+        for (int j = 0; j < t.N; ++j) {
+            const T u = nodes[j] + u0;
+            const T u2 = u * u;
+            term(0, weights[j], Q1, Q1sq + u2);
+            term(1, weights[j], Q2, u2 + Q2sq);
+        }
+    }
+}
+
 // Calls term(slot, weight, F, d2) for every edge term of the point (x, y), in
 // the order of the CW nearfield sum: the x-part, then the y-part; slot numbers
 // the terms of one abscissa (0 to 3).
 template <typename T, typename Fn>
 void for_each_edge_term(const EdgeTables<T>& t, T x, T y, T a, T b, Fn&& term) {
     const T px = a + x, mx = a - x, py = b + y, my = b - y;
-    const T px2 = px * px, mx2 = mx * mx, py2 = py * py, my2 = my * my;
-    if (px > T(0) && mx > T(0)) {
-        for (int j = 0; j < t.N; ++j) {
-            T q = t.s[j] * px2;
-            term(0, t.h[j], px * py, py2 + q);
-            term(1, t.h[j], px * my, q + my2);
-            q = t.s[j] * mx2;
-            term(2, t.h[j], mx * py, py2 + q);
-            term(3, t.h[j], mx * my, q + my2);
-        }
-    } else {
-        for (int j = 0; j < t.N; ++j) {
-            const T u = t.X[j] + x;
-            const T u2 = u * u;
-            term(0, t.WX[j], py, py2 + u2);
-            term(1, t.WX[j], my, u2 + my2);
-        }
-    }
-    if (py > T(0) && my > T(0)) {
-        for (int j = 0; j < t.N; ++j) {
-            T q = t.s[j] * my2;
-            term(0, t.h[j], px * my, px2 + q);
-            term(1, t.h[j], mx * my, q + mx2);
-            q = t.s[j] * py2;
-            term(2, t.h[j], px * py, px2 + q);
-            term(3, t.h[j], mx * py, q + mx2);
-        }
-    } else {
-        for (int j = 0; j < t.N; ++j) {
-            const T v = t.Y[j] + y;
-            const T v2 = v * v;
-            term(0, t.WY[j], px, px2 + v2);
-            term(1, t.WY[j], mx, v2 + mx2);
-        }
-    }
+    edge_pair_terms(t, t.X, t.WX, x, px, mx, py, my, term);
+    edge_pair_terms(t, t.Y, t.WY, y, my, py, px, mx, term);
 }
 
 // Nearest distance from (x, y, z) to the face |x| <= a, |y| <= b.
