@@ -584,7 +584,8 @@ int run_element_transient(TransientMarch march, CoordinateGrid const& grid, Time
         // The retarded times of the axis: the time vector's tau values when it
         // holds them, the axis itself otherwise.
         const bool prepared = tv.ntau >= NT;
-        for (int k = 0; k < NT; ++k) tau[k] = prepared ? tv.tau_index_value(k) : tau_min + k * static_cast<double>(dtau);
+        for (int k = 0; k < NT; ++k)
+            tau[k] = prepared ? tv.tau_index_value(k) : tau_min + k * static_cast<double>(dtau);
 
         march.step = integral.kzk_parameters[2];
         march.implicit = integral.kzk_parameters[3] == 1.0f;
