@@ -211,24 +211,30 @@ void add_cw(Transducer& element, CoordinateGrid const& grid, NumericalIntegratio
     const double R = passes[0].cap.R;
     WorkBlocks work;
     auto pass_weight = [&](std::size_t k) { return passes[k].polarity > 0 ? weight : -weight; };
-
-    if (nearfield) {
-        double* cospsi = work.take<double>(N);
-        double* rim_weight = work.take<double>(N);
-        fill_rim_nodes(integral, N, 1.0, cospsi, rim_weight);
+    // value(k, p, r, zc) of every pass k at every point its cap keeps.
+    auto superpose_passes = [&](auto value) {
         element.InitializeRotationMatrix();
         for (int i = 0; i < npoints; ++i) {
             const CartesianCoordinate p = element.rotateTranslate(grid.spatial_index_value(i));
             const double r = std::sqrt(p.y * p.y + p.x * p.x);
             const double zc = p.z - R;
             for (std::size_t k = 0; k < count; ++k) {
-                const Cap& cap = passes[k].cap;
-                if (behind_shell(cap, r, zc)) continue;
-                const std::complex<double> v = four_lane ? fnm_cw_value_sse(cap, m, N, cospsi, rim_weight, r, zc)
-                                                         : fnm_cw_value(cap, m, N, cospsi, rim_weight, r, zc);
-                element.superpose_complex_pressure(i, v * pass_weight(k));
+                if (behind_shell(passes[k].cap, r, zc)) continue;
+                element.superpose_complex_pressure(i, value(k, p, r, zc));
             }
         }
+    };
+
+    if (nearfield) {
+        double* cospsi = work.take<double>(N);
+        double* rim_weight = work.take<double>(N);
+        fill_rim_nodes(integral, N, 1.0, cospsi, rim_weight);
+        superpose_passes([&](std::size_t k, CartesianCoordinate const&, double r, double zc) {
+            const Cap& cap = passes[k].cap;
+            const std::complex<double> v = four_lane ? fnm_cw_value_sse(cap, m, N, cospsi, rim_weight, r, zc)
+                                                     : fnm_cw_value(cap, m, N, cospsi, rim_weight, r, zc);
+            return v * pass_weight(k);
+        });
         return;
     }
 
@@ -254,19 +260,12 @@ void add_cw(Transducer& element, CoordinateGrid const& grid, NumericalIntegratio
         }
         tables[k] = RayleighTables{N, dphi, dtheta, cosphi, sintheta, costheta};
     }
-    element.InitializeRotationMatrix();
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate p = element.rotateTranslate(grid.spatial_index_value(i));
-        const double r = std::sqrt(p.y * p.y + p.x * p.x);
-        const double zc = p.z - R;
-        for (std::size_t k = 0; k < count; ++k) {
-            const Cap& cap = passes[k].cap;
-            if (behind_shell(cap, r, zc)) continue;
-            const std::complex<double> sum = four_lane ? rayleigh_sum_sse(cap, tables[k], m.k, m.alpha, p.x, p.y, p.z)
-                                                       : rayleigh_sum(cap, tables[k], m.k, m.alpha, r, zc);
-            element.superpose_complex_pressure(i, pass_weight(k) * sum);
-        }
-    }
+    superpose_passes([&](std::size_t k, CartesianCoordinate const& p, double r, double zc) {
+        const Cap& cap = passes[k].cap;
+        const std::complex<double> sum = four_lane ? rayleigh_sum_sse(cap, tables[k], m.k, m.alpha, p.x, p.y, p.z)
+                                                   : rayleigh_sum(cap, tables[k], m.k, m.alpha, r, zc);
+        return pass_weight(k) * sum;
+    });
 }
 
 }  // namespace spherical_cap
