@@ -196,7 +196,9 @@ void Transducer::zerofill_transient_pressure() {
 double Transducer::get_impulse_begin_time() const { return impulse_begin_time; }
 
 double Transducer::get_impulse_end_time() const {
-    if (impulse_end_time < 0.0)
+    // Only the construction value means "never computed": a large negative time delay
+    // legitimately gives a negative end time, which must not draw the warning.
+    if (impulse_end_time == -1.0)
         mexWarnMsgTxt("Impulse end time used before impulse_begin_and_end_times was called.\n");
     return impulse_end_time;
 }

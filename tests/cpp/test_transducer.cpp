@@ -6,6 +6,7 @@
 #include "core/medium.h"
 #include "core/numerical_integration.h"
 #include "core/time_samples.h"
+#include "transducers/circular_transducer.h"
 #include "transducers/rectangular_transducer.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +288,28 @@ TEST(Transducer, RectanglePlaceholdersReportNotImplemented) {
     EXPECT_EQ(t.rayleigh_transient(), status_not_implemented);
     EXPECT_EQ(t.kzk_transient(), status_not_implemented);
     EXPECT_EQ(t.kzk_cw(), status_not_implemented);
+}
+
+}  // namespace
+
+namespace {
+
+// A large negative delay legitimately gives a negative end time: that is not "never computed".
+TEST(Transducer, NegativeComputedEndTimeDrawsNoWarning) {
+    mexhost::clear_transcript();
+    mexhost::run_call([] {
+        CoordinateGrid grid;
+        grid.SinglePoint(0.0, 0.0, 1e-3);
+        Medium medium;
+        medium._soundspeed = 1500;
+        CircularTransducer t(1e-3);
+        t.set_global_coordinate_grid(&grid);
+        t.set_medium(&medium);
+        t.set_time_delay(-1e-3);
+        ASSERT_EQ(t.impulse_begin_and_end_times(), 0);
+        EXPECT_LT(t.get_impulse_end_time(), 0.0);
+        EXPECT_TRUE(mexhost::warnings().empty());
+    });
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// The pre-passes of the imaging plug-ins and the memory they size: the time span
+// of all echoes, the longest element response, the start offsets that negative
+// time delays cause, the RF output arrays, the shared transient buffer and the
+// two work traces; and the accumulation of one element response into a work
+// trace.
+#ifndef QUARN_COMMON_ECHO_SPAN_H
+#define QUARN_COMMON_ECHO_SPAN_H
+
+#include "mex.h"
+
+#include "imaging_arguments.h"
+
+#include <cstddef>
+#include <vector>
+
+// Results of measure_echo_span.  Times in seconds, delays included.
+struct EchoSpan {
+    double transmit_end = 0.0;    // largest te + pw of the side, and 0
+    double receive_end = 0.0;
+    double transmit_begin = 0.0;  // smallest tb of the side, and 0
+    double receive_begin = 0.0;
+    double span_end = 0.0;        // largest transmit end + receive end
+    double span_begin = 0.0;      // smallest transmit begin + receive begin, and 0
+    int nmax = 0;                 // longest window, trunc((te + pw) * rate - tb * rate)
+    bool transmit_seen = false;   // some element of the side took part somewhere
+    bool receive_seen = false;
+    bool negative_delay = false;  // some taking-part element had a delay below 0
+    // Extent of every window of a side at fs: the smallest floor(tb * fs) and 0,
+    // and the largest of 0 and ceil((te + pw) * fs).  They size the work traces.
+    int transmit_first = 0;
+    int transmit_last = 0;
+    int receive_first = 0;
+    int receive_last = 0;
+
+    // Ns: the number of samples of the echo span at fs.
+    double samples(double fs) const { return (span_end - span_begin) * fs; }
+};
+
+// Results of measure_start_offsets (all <= 0; all 0 without negative delays).
+struct StartOffsets {
+    int transmit = 0;   // smallest floor(tb * fs) of a transmit element of a pair
+    int receive = 0;    // smallest floor(tb * fs) of a receive element of a pair
+    int summed = 0;     // smallest sum of the two over the pairs
+    int decimated = 0;  // smallest such sum divided by dec (truncating toward 0)
+};
+
+// The window of one element response in samples at fs: [begin, end).
+struct ElementWindow {
+    int begin;
+    int end;
+};
+
+// Pass over every scatterer, A-line and taking-part element: the echo span, the
+// longest window (at rate: fs, or the simulation rate of the DTshift plug-ins)
+// and the flags.  Ends the call when no transmit (then no receive) element takes
+// part anywhere.
+EchoSpan measure_echo_span(ImagingCall& call, double rate);
+
+// Pass over every scatterer, A-line and pair of taking-part elements: the start
+// offsets; then warn_negative_start.  Run only when a delay is negative.
+StartOffsets measure_start_offsets(ImagingCall& call, int dec);
+
+// Warns that image_data starts at t = summed * dt when summed is below 0.
+void warn_negative_start(int summed, double dt);
+
+// R = 2 * ceil(ns / dec), the rows of every output trace.
+int echo_rows(double ns, int dec);
+
+// plhs[0]: a zero-filled real double array of the given dimensions; when nlhs is
+// 2, plhs[1]: a 1 x 1 real double holding start.
+void create_echo_output(int nlhs, mxArray* plhs[], const std::vector<mwSize>& dims, double start);
+
+// The shared transient buffer and the two work traces of a call.  The buffer is
+// wired to every element of both sides; the traces cover every element window
+// of their side (absolute sample i of a side is entry i - origin).
+class EchoWork {
+public:
+    EchoWork(ImagingCall& call, const EchoSpan& span);
+    ~EchoWork();
+    EchoWork(const EchoWork&) = delete;
+    EchoWork& operator=(const EchoWork&) = delete;
+
+    // Makes the buffer hold at least n samples (rewiring the elements if it moves).
+    void reserve_transient(std::size_t n);
+
+    ImagingCall& call;
+    double* transient = nullptr;
+    std::size_t transient_length = 0;
+    double* transmit_trace = nullptr;
+    double* receive_trace = nullptr;
+    std::size_t trace_length = 0;
+    int transmit_origin = 0;
+    int receive_origin = 0;
+};
+
+// The response of element (amplitude a, delay d, its own excitation's pulse
+// width) at the grid's single point, computed by operation into the shared
+// buffer and added into trace from entry window.begin - origin.  Returns the
+// window: begin = floor(tb * fs), end = ceil((te + pw) * fs).
+ElementWindow accumulate_element_trace(EchoWork& work, Transducer* element, double a, double d, double* trace,
+                                       int origin, int (Transducer::*operation)() = nullptr);
+
+#endif

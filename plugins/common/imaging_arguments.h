@@ -1,0 +1,109 @@
+// The front end shared by the imaging plug-ins: the call-local library objects,
+// the argument checks in their fixed order, the transmit and receive transducer
+// arrays (one amplitude and one time delay per element and A-line) and the
+// scatterer array.
+#ifndef QUARN_COMMON_IMAGING_ARGUMENTS_H
+#define QUARN_COMMON_IMAGING_ARGUMENTS_H
+
+#include "mex.h"
+
+#include "core/coordinate_grid.h"
+#include "core/medium.h"
+#include "core/numerical_integration.h"
+#include "core/time_samples.h"
+
+#include <cstddef>
+#include <vector>
+
+class Transducer;
+class ExcitationFunction;
+class Scatterer;
+
+// One side (transmit or receive) of an imaging call.  Owns its elements, their
+// excitation objects and its two tables.
+struct ImagingSide {
+    ImagingSide() = default;
+    ~ImagingSide();
+    ImagingSide(const ImagingSide&) = delete;
+    ImagingSide& operator=(const ImagingSide&) = delete;
+
+    std::vector<Transducer*> elements;             // element e of the side's array
+    std::vector<ExcitationFunction*> excitations;  // entry e drives element e
+    // Amplitude and time delay (seconds) of element e in A-line k at k*count + e.
+    double* amplitudes = nullptr;
+    double* delays = nullptr;
+    double largest_delay = 0.0;        // the largest of 0 and every delay
+    bool sampled_excitation = false;   // the excitation structure has "signal"
+    int count = 0;                     // number of elements
+
+    double amplitude(int k, int e) const { return amplitudes[index(k, e)]; }
+    double delay(int k, int e) const { return delays[index(k, e)]; }
+    // An element takes part in an A-line when its amplitude is not 0; a NaN
+    // amplitude does not take part either.
+    bool takes_part(int k, int e) const {
+        const double a = amplitude(k, e);
+        return a != 0.0 && a == a;
+    }
+    std::size_t index(int k, int e) const {
+        return static_cast<std::size_t>(k) * static_cast<std::size_t>(count) + static_cast<std::size_t>(e);
+    }
+};
+
+// Everything the front end builds; lives on the gateway's stack for one call and
+// releases what it owns when the call ends, normally or by a refusal.
+struct ImagingCall {
+    ImagingCall();
+    ~ImagingCall();
+    ImagingCall(const ImagingCall&) = delete;
+    ImagingCall& operator=(const ImagingCall&) = delete;
+
+    CoordinateGrid grid;                          // moved to one scatterer at a time
+    Medium medium;
+    NumericalIntegration quadrature;
+    TimeSamples time_vector;                      // refilled before every element response
+    ImagingSide transmit;
+    ImagingSide receive;
+    std::vector<Scatterer*> scatterers;           // owned
+
+    double fs = 0.0;          // output sampling frequency, Hz
+    double dt = 0.0;          // 1/fs
+    int ndiv = 0;
+    int nal = 0;              // number of A-lines
+    int dec = 1;              // decimation of the pairwise plug-ins, otherwise 1
+    double density = 0.0;     // "density" and "soundspeed" of the medium structure,
+    double soundspeed = 0.0;  // for the final scale
+};
+
+// The argument count a plug-in accepts and the message refusing any other count.
+struct ImagingSignature {
+    int min_arguments;
+    int max_arguments;
+    const char* count_message;
+};
+
+// The front end up to and including the two excitation lists: output and
+// argument counts, the three structures, the medium, fs, ndiv, the number of
+// A-lines, the quadrature rule and the excitation objects of both sides.  The
+// first failing check ends the call with its message.
+void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray* prhs[],
+                            const ImagingSignature& signature);
+
+// The decimation factor argument: a real number whose value truncated toward
+// zero is at least 1.
+int read_dec_factor(const mxArray* a);
+
+// The rest of the front end: the sampled-excitation flags of arguments 8 and 9,
+// the four tables and both transducer arrays (arguments 1 and 2).
+void read_imaging_sides(ImagingCall& call, const mxArray* prhs[]);
+
+// Reads transducer array a (N = side.count elements) into the side's element
+// list, wiring each element to the call's grid, time vector, medium, quadrature
+// and its excitation; fills the side's amplitude and time delay tables (taken
+// here) and returns the side's largest time delay.  transmit selects the
+// transmit side's form of the amplitude-count refusal.
+double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, ImagingSide& side, bool transmit);
+
+// Reads the scatterer array s into Scatterer objects (appended to out).
+void read_scatterer_array(const mxArray* s, std::vector<Scatterer*>& out);
+
+#endif

@@ -1,0 +1,126 @@
+#include "two_way_pulse.h"
+
+#include "trace_convolution.h"
+
+#include "core/excitation_function.h"
+#include "core/matlab_calls.h"
+#include "core/mex_arrays.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstring>
+
+namespace {
+
+// Derivative samples of element 0's excitation of one side, at 0, dt, ...
+// Returns the number of samples in *count (an mxCalloc array in *samples).
+void side_samples(const ImagingCall& call, const ImagingSide& side, bool sampled, const mxArray* structure,
+                  double** samples, int* count) {
+    const ExcitationFunction* x = side.excitations.front();
+    const double steps = std::trunc(x->pulse_width / call.dt);
+    if (!(steps <= 1073741823.0))
+        mexErrMsgTxt("The excitation pulse width spans too many samples at this fs.\n");
+    // A negative pulse width has no samples.
+    const int n = steps >= 0.0 ? static_cast<int>(steps) : -1;
+
+    if (!sampled) {
+        *count = n + 1;
+        *samples = static_cast<double*>(mxCalloc(static_cast<std::size_t>(std::max(*count, 1)), sizeof(double)));
+        for (int i = 0; i < *count; ++i) (*samples)[i] = x->derivative(i * call.dt);
+        return;
+    }
+
+    *count = std::max(n, 0);
+    *samples = static_cast<double*>(mxCalloc(static_cast<std::size_t>(std::max(*count, 1)), sizeof(double)));
+    if (*count == 0) return;
+    // The first n values of the signal, spaced dt; a shorter signal is continued
+    // with zeros.
+    const mxArray* signal = mxGetField(structure, 0, "signal");
+    const std::size_t available = signal != nullptr ? mxGetNumberOfElements(signal) : 0;
+    const std::size_t n_copy = std::min(available, static_cast<std::size_t>(*count));
+    mxArray* values = create_real_column(n_copy > 0 ? mxGetPr(signal) : nullptr, n_copy,
+                                         static_cast<std::size_t>(*count));
+    mxArray* step = mxCreateDoubleScalar(call.dt);
+    mxArray* derivative = matlab_gradient(values, step);
+    for (int i = 0; i < *count; ++i) (*samples)[i] = real_value(derivative, static_cast<std::size_t>(i));
+    mxDestroyArray(values);
+    mxDestroyArray(step);
+    mxDestroyArray(derivative);
+}
+
+// "fft"(samples zero-padded to n, n) with every value times 1/n.
+mxArray* scaled_spectrum(const double* samples, int count, std::size_t n) {
+    mxArray* x = create_real_column(samples, static_cast<std::size_t>(count), n);
+    mxArray* length = mxCreateDoubleScalar(static_cast<double>(n));
+    mxArray* spectrum = matlab_fft(x, length, n);
+    mxDestroyArray(x);
+    mxDestroyArray(length);
+    const double f = 1.0 / static_cast<double>(n);
+    if (mxIsComplex(spectrum)) {
+        mxComplexDouble* z = mxGetComplexDoubles(spectrum);
+        for (std::size_t k = 0; k < n; ++k) {
+            z[k].real *= f;
+            z[k].imag *= f;
+        }
+    } else {
+        double* v = mxGetPr(spectrum);
+        for (std::size_t k = 0; k < n; ++k) v[k] *= f;
+    }
+    return spectrum;
+}
+
+}  // namespace
+
+TwoWayPulse::~TwoWayPulse() {
+    if (pulse != nullptr) mxFree(pulse);
+    if (transmit != nullptr) mxFree(transmit);
+    if (receive != nullptr) mxFree(receive);
+}
+
+void build_two_way_pulse(ImagingCall& call, const mxArray* transmit_excitation, const mxArray* receive_excitation,
+                         TwoWayPulse& out) {
+    if (call.transmit.excitations.empty())
+        mexErrMsgTxt("At least one non-zero transmit transducer amplitude required.\n");
+    if (call.receive.excitations.empty())
+        mexErrMsgTxt("At least one non-zero receive transducer amplitude required.\n");
+
+    side_samples(call, call.transmit, call.transmit.sampled_excitation, transmit_excitation, &out.transmit, &out.ntx);
+    side_samples(call, call.receive, call.receive.sampled_excitation, receive_excitation, &out.receive, &out.nrx);
+
+    const long long l = static_cast<long long>(out.ntx) + out.nrx - 1;
+    out.length = l > 0 ? static_cast<std::size_t>(l) : 0;
+    out.pulse = static_cast<double*>(mxCalloc(std::max<std::size_t>(out.length, 1), sizeof(double)));
+    out.peak = 0.0;
+    if (out.length == 0) return;
+
+    // The linear convolution of the two sample runs, through transforms of a
+    // power-of-two length above L.
+    const std::size_t n = transform_length(TransformLength::power_of_two_above, l);
+    mxArray* tx = scaled_spectrum(out.transmit, out.ntx, n);
+    mxArray* rx = scaled_spectrum(out.receive, out.nrx, n);
+    mxArray* product = create_complex_matrix(static_cast<mwSize>(n), 1);
+    mxComplexDouble* p = mxGetComplexDoubles(product);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::complex<double> z = complex_value(tx, k) * complex_value(rx, k);
+        p[k].real = z.real();
+        p[k].imag = z.imag();
+    }
+    mxArray* length = mxCreateDoubleScalar(static_cast<double>(n));
+    mxArray* result = matlab_ifft(product, length, n);
+    const double nn = static_cast<double>(n) * static_cast<double>(n);
+    for (std::size_t i = 0; i < out.length; ++i) out.pulse[i] = real_value(result, i) * nn;
+    mxDestroyArray(tx);
+    mxDestroyArray(rx);
+    mxDestroyArray(product);
+    mxDestroyArray(length);
+    mxDestroyArray(result);
+
+    for (std::size_t i = 0; i < out.length; ++i) out.peak = std::max(out.peak, out.pulse[i]);
+    // A pulse without a positive value is kept as it is (pre_factor 1), so that
+    // the traces still carry the convolution with the unnormalised pulse.
+    if (out.peak > 0.0) {
+        const double scale = 1.0 / out.peak;
+        for (std::size_t i = 0; i < out.length; ++i) out.pulse[i] *= scale;
+    }
+}

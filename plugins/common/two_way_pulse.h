@@ -1,0 +1,41 @@
+// The two-way pulse of the impulse-response imaging plug-ins: the convolution of
+// the time derivatives of the first transmit and the first receive excitation,
+// sampled at the output rate and normalised to a peak of 1.
+#ifndef QUARN_COMMON_TWO_WAY_PULSE_H
+#define QUARN_COMMON_TWO_WAY_PULSE_H
+
+#include "mex.h"
+
+#include "imaging_arguments.h"
+
+#include <cstddef>
+
+class TwoWayPulse {
+public:
+    TwoWayPulse() = default;
+    ~TwoWayPulse();
+    TwoWayPulse(const TwoWayPulse&) = delete;
+    TwoWayPulse& operator=(const TwoWayPulse&) = delete;
+
+    double* transmit = nullptr;  // derivative samples of the transmit excitation
+    int ntx = 0;
+    double* receive = nullptr;   // derivative samples of the receive excitation
+    int nrx = 0;
+    double* pulse = nullptr;     // length ntx + nrx - 1 (0 when a side has no samples)
+    std::size_t length = 0;
+    // The largest value of the pulse before normalisation, and 0.
+    double peak = 0.0;
+    // The factor that undoes the normalisation in the final pass: the peak, or 1
+    // when the peak is 0 and the pulse was left as it is.
+    double pre_factor() const { return peak > 0.0 ? peak : 1.0; }
+};
+
+// Builds the two-way pulse from element 0's excitation of each side: the
+// derivative of an analytic pulse at 0, dt, ... trunc(pw / dt) * dt, or the
+// "gradient" of the first trunc(pw / dt) values of the "signal" of the
+// excitation structure (argument 8 or 9) for a sampled one, missing values
+// taken as 0.  Ends the call when a side has no elements.
+void build_two_way_pulse(ImagingCall& call, const mxArray* transmit_excitation, const mxArray* receive_excitation,
+                         TwoWayPulse& out);
+
+#endif

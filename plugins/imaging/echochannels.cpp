@@ -1,0 +1,96 @@
+// echochannels: pre-beamform RF data, one trace per receive element and A-line.
+// All transmit elements of an A-line fire together: their impulse responses are
+// summed into one transmit trace, convolved with each receive element's response
+// and with a two-way pulse.
+//
+// image_data = echochannels(transmit array, receive array, scatterers, medium,
+//                           fs, ndiv, number of A-lines, transmit excitation,
+//                           receive excitation)
+// returns R x Nrx x Nal values and, as a second output, the index of the first
+// output sample.
+#include "mex.h"
+
+#include "echo_span.h"
+#include "imaging_arguments.h"
+#include "progress.h"
+#include "trace_convolution.h"
+#include "two_way_pulse.h"
+
+#include "core/scatterer.h"
+#include "core/transducer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    ProgressReport progress(echochannels_progress);
+    ImagingCall call;
+    read_imaging_arguments(call, nlhs, nrhs, prhs,
+                           {9, 9, "This function requires 9 arguments. See the documentation for details.\n"});
+    read_imaging_sides(call, prhs);
+
+    TwoWayPulse pulse;
+    build_two_way_pulse(call, prhs[7], prhs[8], pulse);
+    if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
+
+    const EchoSpan span = measure_echo_span(call, call.fs);
+    StartOffsets offsets;
+    if (span.negative_delay) offsets = measure_start_offsets(call, 1);
+    const int rows = echo_rows(span.samples(call.fs), 1);
+    ImagingSide& tx = call.transmit;
+    ImagingSide& rx = call.receive;
+    create_echo_output(nlhs, plhs,
+                       {static_cast<mwSize>(rows), static_cast<mwSize>(rx.count), static_cast<mwSize>(call.nal)},
+                       offsets.summed);
+    EchoWork work(call, span);
+    double* image = mxGetPr(plhs[0]);
+    const ConvolutionSettings convolution = echochannels_convolution(pulse.pulse, pulse.length);
+    const std::size_t trace_bytes = work.trace_length * sizeof(double);
+    const int nscat = static_cast<int>(call.scatterers.size());
+
+    progress.start(nscat, call.nal);
+    for (int n = 0; n < call.nal; ++n) {
+        for (int s = 0; s < nscat; ++s) {
+            progress.before_scatterer(s);
+            const Scatterer* scatterer = call.scatterers[static_cast<std::size_t>(s)];
+            call.grid.SinglePoint(scatterer->get_position());
+            const double amp_s = scatterer->get_amplitude();
+
+            // The summed transmit trace and its window [lo_t, hi_t).
+            std::memset(work.transmit_trace, 0, trace_bytes);
+            int lo_t = INT_MAX, hi_t = 0;
+            for (int e = 0; e < tx.count; ++e) {
+                if (!tx.takes_part(n, e)) continue;
+                const ElementWindow w =
+                    accumulate_element_trace(work, tx.elements[static_cast<std::size_t>(e)], tx.amplitude(n, e),
+                                             tx.delay(n, e), work.transmit_trace, work.transmit_origin);
+                lo_t = std::min(lo_t, w.begin);
+                hi_t = std::max(hi_t, w.end);
+            }
+
+            for (int r = 0; r < rx.count; ++r) {
+                std::memset(work.receive_trace, 0, trace_bytes);
+                if (!rx.takes_part(n, r)) continue;
+                const ElementWindow w =
+                    accumulate_element_trace(work, rx.elements[static_cast<std::size_t>(r)], rx.amplitude(n, r),
+                                             rx.delay(n, r), work.receive_trace, work.receive_origin);
+                const int lo_r = w.begin, hi_r = std::max(w.end, 0);
+                if (!(lo_t < hi_t && lo_r < hi_r)) continue;
+                const std::size_t column =
+                    (static_cast<std::size_t>(n) * rx.count + r) * static_cast<std::size_t>(rows);
+                fft_convolve(convolution, work.transmit_trace + (lo_t - work.transmit_origin),
+                             static_cast<long long>(hi_t) - lo_t, work.receive_trace + (lo_r - work.receive_origin),
+                             static_cast<long long>(hi_r) - lo_r, amp_s, image + column,
+                             static_cast<std::size_t>(rows), static_cast<long long>(lo_t) + lo_r - offsets.summed);
+            }
+            progress.after_unit(s, n);
+        }
+    }
+
+    if (rx.count > 0)
+        differentiate_and_scale(image, static_cast<std::size_t>(rx.count) * call.nal, static_cast<std::size_t>(rows),
+                                pulse.pre_factor(), call.dt,
+                                impulse_response_echo_scale(call.density, call.soundspeed, call.dt));
+    progress.finish();
+}

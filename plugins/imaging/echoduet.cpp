@@ -1,0 +1,92 @@
+// echoduet: pulse-echo RF data of every transmit/receive element pair and A-line
+// from the spatial impulse responses of the elements and a two-way pulse.
+//
+// image_data = echoduet(transmit array, receive array, scatterers, medium, fs,
+//                       ndiv, number of A-lines, transmit excitation,
+//                       receive excitation, dec_factor)
+// returns R x Ntx x Nrx x Nal values (every dec_factor-th sample) and, as a
+// second output, the index of the first (decimated) output sample.
+#include "mex.h"
+
+#include "echo_span.h"
+#include "imaging_arguments.h"
+#include "progress.h"
+#include "trace_convolution.h"
+#include "two_way_pulse.h"
+
+#include "core/scatterer.h"
+#include "core/transducer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    ProgressReport progress(echoduet_progress);
+    ImagingCall call;
+    read_imaging_arguments(call, nlhs, nrhs, prhs,
+                           {10, 10, "This function requires 10 arguments. See the documentation for details.\n"});
+    call.dec = read_dec_factor(prhs[9]);
+    read_imaging_sides(call, prhs);
+
+    TwoWayPulse pulse;
+    build_two_way_pulse(call, prhs[7], prhs[8], pulse);
+    if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
+
+    const EchoSpan span = measure_echo_span(call, call.fs);
+    StartOffsets offsets;
+    if (span.negative_delay) offsets = measure_start_offsets(call, call.dec);
+    const int rows = echo_rows(span.samples(call.fs), call.dec);
+    ImagingSide& tx = call.transmit;
+    ImagingSide& rx = call.receive;
+    create_echo_output(nlhs, plhs,
+                       {static_cast<mwSize>(rows), static_cast<mwSize>(tx.count), static_cast<mwSize>(rx.count),
+                        static_cast<mwSize>(call.nal)},
+                       offsets.decimated);
+    EchoWork work(call, span);
+    double* image = mxGetPr(plhs[0]);
+    const ConvolutionSettings convolution = echoduet_convolution(pulse.pulse, pulse.length, call.dec);
+    const std::size_t trace_bytes = work.trace_length * sizeof(double);
+    const int nscat = static_cast<int>(call.scatterers.size());
+
+    progress.start(nscat, call.nal);
+    for (int k = 0; k < call.nal; ++k) {
+        for (int s = 0; s < nscat; ++s) {
+            progress.before_scatterer(s);
+            const Scatterer* scatterer = call.scatterers[static_cast<std::size_t>(s)];
+            call.grid.SinglePoint(scatterer->get_position());
+            const double amp_s = scatterer->get_amplitude();
+            for (int i = 0; i < tx.count; ++i) {
+                if (!tx.takes_part(k, i)) continue;
+                std::memset(work.transmit_trace, 0, trace_bytes);
+                const ElementWindow wt = accumulate_element_trace(work, tx.elements[static_cast<std::size_t>(i)],
+                                                                  tx.amplitude(k, i), tx.delay(k, i),
+                                                                  work.transmit_trace, work.transmit_origin);
+                for (int j = 0; j < rx.count; ++j) {
+                    std::memset(work.receive_trace, 0, trace_bytes);
+                    if (!rx.takes_part(k, j)) continue;
+                    const ElementWindow wr = accumulate_element_trace(work, rx.elements[static_cast<std::size_t>(j)],
+                                                                      rx.amplitude(k, j), rx.delay(k, j),
+                                                                      work.receive_trace, work.receive_origin);
+                    // The pair's samples start at the sum of the two window
+                    // starts; every dec-th one is kept.
+                    const long long begin = static_cast<long long>(wt.begin) + wr.begin;
+                    const long long first = static_cast<long long>(std::ceil(static_cast<double>(begin) / call.dec));
+                    const std::size_t column =
+                        ((static_cast<std::size_t>(k) * rx.count + j) * tx.count + i) * static_cast<std::size_t>(rows);
+                    fft_convolve(convolution, work.transmit_trace + (wt.begin - work.transmit_origin),
+                                 static_cast<long long>(std::max(wt.end, 0)) - wt.begin,
+                                 work.receive_trace + (wr.begin - work.receive_origin),
+                                 static_cast<long long>(std::max(wr.end, 0)) - wr.begin, amp_s, image + column,
+                                 static_cast<std::size_t>(rows), first - offsets.decimated);
+                }
+            }
+            progress.after_unit(s, k);
+        }
+    }
+
+    differentiate_and_scale(image, static_cast<std::size_t>(tx.count) * rx.count * call.nal,
+                            static_cast<std::size_t>(rows), pulse.pre_factor(), call.dt * call.dec,
+                            impulse_response_echo_scale(call.density, call.soundspeed, call.dt));
+    progress.finish();
+}

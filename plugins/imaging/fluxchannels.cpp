@@ -1,0 +1,96 @@
+// fluxchannels: pre-beamform RF data, one trace per receive element and A-line,
+// from transient nearfield pressure computed anew for every A-line at the
+// output rate, each element applying its own amplitude and delay.  The
+// transmit elements of an A-line are summed into one trace, which is convolved
+// with each receive element's trace.
+//
+// image_data = fluxchannels(transmit array, receive array, scatterers, medium,
+//                           fs, ndiv, number of A-lines, transmit excitation,
+//                           receive excitation)
+// returns R x Nrx x Nal values and, as a second output, the index of the first
+// output sample.
+#include "mex.h"
+
+#include "dtshift.h"
+#include "echo_span.h"
+#include "imaging_arguments.h"
+#include "progress.h"
+#include "trace_convolution.h"
+
+#include "core/scatterer.h"
+#include "core/transducer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    ProgressReport progress(fluxchannels_progress);
+    ImagingCall call;
+    read_imaging_arguments(call, nlhs, nrhs, prhs,
+                           {9, 9, "This function requires 9 arguments. See the documentation for details.\n"});
+    read_imaging_sides(call, prhs);
+    if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
+    const TransientOperation transmit_operation = choose_transient_operation(call.transmit.sampled_excitation);
+    const TransientOperation receive_operation = choose_transient_operation(call.receive.sampled_excitation);
+
+    const EchoSpan span = measure_echo_span(call, call.fs);
+    StartOffsets offsets;
+    if (span.negative_delay) offsets = measure_start_offsets(call, 1);
+    const int rows = echo_rows(span.samples(call.fs), 1);
+    ImagingSide& tx = call.transmit;
+    ImagingSide& rx = call.receive;
+    create_echo_output(nlhs, plhs,
+                       {static_cast<mwSize>(rows), static_cast<mwSize>(rx.count), static_cast<mwSize>(call.nal)},
+                       offsets.summed);
+    EchoWork work(call, span);
+    double* image = mxGetPr(plhs[0]);
+    const ConvolutionSettings convolution = nearfield_convolution();
+    const std::size_t trace_bytes = work.trace_length * sizeof(double);
+    const int nscat = static_cast<int>(call.scatterers.size());
+
+    progress.start(nscat, call.nal);
+    for (int k = 0; k < call.nal; ++k) {
+        for (int s = 0; s < nscat; ++s) {
+            progress.before_scatterer(s);
+            const Scatterer* scatterer = call.scatterers[static_cast<std::size_t>(s)];
+            call.grid.SinglePoint(scatterer->get_position());
+            const double amp_s = scatterer->get_amplitude();
+
+            // The summed transmit trace and its window [lo_t, hi_t).
+            std::memset(work.transmit_trace, 0, trace_bytes);
+            int lo_t = INT_MAX, hi_t = 0;
+            for (int e = 0; e < tx.count; ++e) {
+                if (!tx.takes_part(k, e)) continue;
+                const ElementWindow w = accumulate_element_trace(work, tx.elements[static_cast<std::size_t>(e)],
+                                                                 tx.amplitude(k, e), tx.delay(k, e),
+                                                                 work.transmit_trace, work.transmit_origin,
+                                                                 transmit_operation);
+                lo_t = std::min(lo_t, w.begin);
+                hi_t = std::max(hi_t, w.end);
+            }
+
+            for (int r = 0; r < rx.count; ++r) {
+                std::memset(work.receive_trace, 0, trace_bytes);
+                if (!rx.takes_part(k, r)) continue;
+                const ElementWindow w = accumulate_element_trace(work, rx.elements[static_cast<std::size_t>(r)],
+                                                                 rx.amplitude(k, r), rx.delay(k, r),
+                                                                 work.receive_trace, work.receive_origin,
+                                                                 receive_operation);
+                const int lo_r = w.begin, hi_r = std::max(w.end, 0);
+                if (hi_t <= lo_t) continue;
+                const std::size_t column = (static_cast<std::size_t>(k) * rx.count + r) * static_cast<std::size_t>(rows);
+                fft_convolve(convolution, work.transmit_trace + (lo_t - work.transmit_origin),
+                             static_cast<long long>(hi_t) - lo_t, work.receive_trace + (lo_r - work.receive_origin),
+                             static_cast<long long>(hi_r) - lo_r, amp_s, image + column,
+                             static_cast<std::size_t>(rows), static_cast<long long>(lo_t) + lo_r - offsets.summed);
+            }
+            progress.after_unit(s, k);
+        }
+    }
+
+    if (rx.count > 0)
+        differentiate_and_scale(image, static_cast<std::size_t>(rx.count) * call.nal, static_cast<std::size_t>(rows),
+                                1.0, call.dt, nearfield_echo_scale(call.density, call.soundspeed, call.dt));
+    progress.finish();
+}

@@ -1,0 +1,77 @@
+// glidechannels: pre-beamform RF data, one trace per receive element and A-line,
+// from transient nearfield pressure shifted per A-line ("DTshift").  All
+// transmit elements of an A-line fire together: their shifted responses are
+// summed into one transmit trace, which is convolved with each receive
+// element's shifted response.
+//
+// image_data = glidechannels(transmit array, receive array, scatterers, medium,
+//                            fs, ndiv, number of A-lines, transmit excitation,
+//                            receive excitation [, fs_sim])
+// returns R x Nrx x Nal values and, as a second output, the index of the first
+// output sample.
+#include "mex.h"
+
+#include "dtshift.h"
+#include "echo_span.h"
+#include "imaging_arguments.h"
+#include "progress.h"
+#include "trace_convolution.h"
+
+#include "core/scatterer.h"
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    ProgressReport progress(glidechannels_progress);
+    ImagingCall call;
+    read_imaging_arguments(call, nlhs, nrhs, prhs,
+                           {9, 10, "This function requires 9 or 10 arguments. See the documentation for details.\n"});
+    read_imaging_sides(call, prhs);
+    const double fs_sim = read_fs_sim(nrhs, prhs, 10, call.fs);
+    if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
+
+    const EchoSpan span = measure_echo_span(call, fs_sim);
+    StartOffsets offsets;
+    if (span.negative_delay) offsets = measure_start_offsets(call, 1);
+    const int rows = echo_rows(span.samples(call.fs), 1);
+    ImagingSide& tx = call.transmit;
+    ImagingSide& rx = call.receive;
+    create_echo_output(nlhs, plhs,
+                       {static_cast<mwSize>(rows), static_cast<mwSize>(rx.count), static_cast<mwSize>(call.nal)},
+                       offsets.summed);
+    DtshiftWork work(call, span, fs_sim);
+    double* image = mxGetPr(plhs[0]);
+    const ConvolutionSettings convolution = nearfield_convolution();
+    const int nscat = static_cast<int>(call.scatterers.size());
+
+    progress.start(nscat, call.nal);
+    for (int s = 0; s < nscat; ++s) {
+        progress.before_scatterer(s);
+        const Scatterer* scatterer = call.scatterers[static_cast<std::size_t>(s)];
+        call.grid.SinglePoint(scatterer->get_position());
+        const double amp_s = scatterer->get_amplitude();
+        work.fill_tables();
+        for (int k = 0; k < call.nal; ++k) {
+            work.clear_trace(work.transmit);
+            SummedWindow wt;
+            for (int e = 0; e < tx.count; ++e)
+                if (tx.takes_part(k, e)) wt.add(work.shift(work.transmit, k, e));
+            if (!wt.empty()) {
+                for (int r = 0; r < rx.count; ++r) {
+                    if (!rx.takes_part(k, r)) continue;
+                    work.clear_trace(work.receive);
+                    const ShiftedWindow wr = work.shift(work.receive, k, r);
+                    const std::size_t column = (static_cast<std::size_t>(k) * rx.count + r) * static_cast<std::size_t>(rows);
+                    fft_convolve(convolution, work.at(work.transmit, wt.lo), static_cast<long long>(wt.hi) - wt.lo,
+                                 work.at(work.receive, wr.first), static_cast<long long>(wr.end) - wr.first, amp_s,
+                                 image + column, static_cast<std::size_t>(rows),
+                                 static_cast<long long>(wt.lo) + wr.first - offsets.summed);
+                }
+            }
+            progress.after_unit(s, k);
+        }
+    }
+
+    if (rx.count > 0)
+        differentiate_and_scale(image, static_cast<std::size_t>(rx.count) * call.nal, static_cast<std::size_t>(rows),
+                                1.0, call.dt, nearfield_echo_scale(call.density, call.soundspeed, call.dt));
+    progress.finish();
+}

@@ -1,0 +1,86 @@
+// glideduet: pulse-echo RF data of every transmit/receive element pair and A-line
+// from transient nearfield pressure.  Each element's response at a scatterer is
+// computed once, at fs_sim with unit amplitude and no delay, and shifted,
+// resampled and weighted for every A-line ("DTshift").
+//
+// image_data = glideduet(transmit array, receive array, scatterers, medium, fs,
+//                        ndiv, number of A-lines, transmit excitation,
+//                        receive excitation, dec_factor [, fs_sim])
+// returns R x Ntx x Nrx x Nal values (every dec_factor-th sample) and, as a
+// second output, the index of the first (decimated) output sample.
+#include "mex.h"
+
+#include "dtshift.h"
+#include "echo_span.h"
+#include "imaging_arguments.h"
+#include "progress.h"
+#include "trace_convolution.h"
+
+#include "core/scatterer.h"
+
+#include <cmath>
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    ProgressReport progress(glideduet_progress);
+    ImagingCall call;
+    read_imaging_arguments(
+        call, nlhs, nrhs, prhs,
+        {10, 11, "This function requires 10 or 11 arguments. See the documentation for details.\n"});
+    call.dec = read_dec_factor(prhs[9]);
+    read_imaging_sides(call, prhs);
+    const double fs_sim = read_fs_sim(nrhs, prhs, 11, call.fs);
+    if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
+
+    const EchoSpan span = measure_echo_span(call, fs_sim);
+    StartOffsets offsets;
+    if (span.negative_delay) offsets = measure_start_offsets(call, call.dec);
+    const int rows = echo_rows(span.samples(call.fs), call.dec);
+    ImagingSide& tx = call.transmit;
+    ImagingSide& rx = call.receive;
+    create_echo_output(nlhs, plhs,
+                       {static_cast<mwSize>(rows), static_cast<mwSize>(tx.count), static_cast<mwSize>(rx.count),
+                        static_cast<mwSize>(call.nal)},
+                       offsets.decimated);
+    DtshiftWork work(call, span, fs_sim);
+    double* image = mxGetPr(plhs[0]);
+    const ConvolutionSettings convolution = glideduet_convolution(call.dec);
+    const int nscat = static_cast<int>(call.scatterers.size());
+
+    progress.start(nscat, call.nal);
+    for (int s = 0; s < nscat; ++s) {
+        progress.before_scatterer(s);
+        const Scatterer* scatterer = call.scatterers[static_cast<std::size_t>(s)];
+        call.grid.SinglePoint(scatterer->get_position());
+        const double amp_s = scatterer->get_amplitude();
+        work.fill_tables();
+        for (int k = 0; k < call.nal; ++k) {
+            for (int e = 0; e < tx.count; ++e) {
+                if (!tx.takes_part(k, e)) continue;
+                work.clear_trace(work.transmit);
+                const ShiftedWindow wt = work.shift(work.transmit, k, e);
+                for (int r = 0; r < rx.count; ++r) {
+                    if (!rx.takes_part(k, r)) continue;
+                    work.clear_trace(work.receive);
+                    const ShiftedWindow wr = work.shift(work.receive, k, r);
+                    // The pair's values start at output sample S; every dec-th
+                    // one is kept, from the row that stands for ceil(S / dec).
+                    const long long start = static_cast<long long>(wt.first) + wr.first;
+                    const long long first =
+                        static_cast<long long>(std::ceil(static_cast<double>(start) / call.dec));
+                    const std::size_t column =
+                        ((static_cast<std::size_t>(k) * rx.count + r) * tx.count + e) * static_cast<std::size_t>(rows);
+                    fft_convolve(convolution, work.at(work.transmit, wt.first),
+                                 static_cast<long long>(wt.end) - wt.first, work.at(work.receive, wr.first),
+                                 static_cast<long long>(wr.end) - wr.first, amp_s, image + column,
+                                 static_cast<std::size_t>(rows), first - offsets.decimated);
+                }
+            }
+            progress.after_unit(s, k);
+        }
+    }
+
+    differentiate_and_scale(image, static_cast<std::size_t>(tx.count) * rx.count * call.nal,
+                            static_cast<std::size_t>(rows), 1.0, call.dt * call.dec,
+                            nearfield_echo_scale(call.density, call.soundspeed, call.dt));
+    progress.finish();
+}

@@ -1,0 +1,237 @@
+// Builders and independent reference computations for the tests of the
+// impulse-response imaging plug-ins (echoduet, echochannels, echosum).
+#ifndef QUARN_TESTS_ECHO_FIXTURE_H
+#define QUARN_TESTS_ECHO_FIXTURE_H
+
+#include "mx_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace echotest {
+
+using testutil::Arena;
+
+constexpr double kPi = 3.14159265358979;
+constexpr double kSoundSpeed = 1540.0;
+constexpr double kDensity = 1000.0;
+
+// One element of a transducer array: its shape code, geometry fields, position
+// and per-A-line amplitudes and delays.
+struct Element {
+    std::string shape = "rect";
+    std::map<std::string, double> geometry = {{"width", 1e-3}, {"height", 0.5e-3}};
+    double center[3] = {0.0, 0.0, 0.0};
+    double euler[3] = {0.0, 0.0, 0.0};
+    std::vector<double> amplitude = {1.0};
+    std::vector<double> delay = {0.0};
+};
+
+inline Element rect(double x, std::vector<double> amplitude, std::vector<double> delay) {
+    Element e;
+    e.center[0] = x;
+    e.amplitude = std::move(amplitude);
+    e.delay = std::move(delay);
+    return e;
+}
+
+inline Element disc(double radius, double x, std::vector<double> amplitude, std::vector<double> delay) {
+    Element e;
+    e.shape = "circ";
+    e.geometry = {{"radius", radius}};
+    e.center[0] = x;
+    e.amplitude = std::move(amplitude);
+    e.delay = std::move(delay);
+    return e;
+}
+
+inline mxArray* row(const std::vector<double>& v) {
+    mxArray* a = mxCreateDoubleMatrix(1, static_cast<mwSize>(v.size()), mxREAL);
+    std::copy(v.begin(), v.end(), mxGetPr(a));
+    return a;
+}
+
+// A 1 x n structure array; skip names a field left out of the structure.
+inline mxArray* transducer_array(Arena& arena, const std::vector<Element>& elements, const std::string& skip = "") {
+    std::set<std::string> names = {"shape", "center", "euler", "amplitude", "time_delay"};
+    for (const Element& e : elements)
+        for (const auto& g : e.geometry) names.insert(g.first);
+    names.erase(skip);
+    std::vector<const char*> fields;
+    for (const std::string& n : names) fields.push_back(n.c_str());
+    mxArray* s = arena.own(
+        mxCreateStructMatrix(1, static_cast<mwSize>(elements.size()), static_cast<int>(fields.size()), fields.data()));
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const Element& e = elements[i];
+        auto set = [&](const std::string& name, mxArray* v) {
+            if (names.count(name) != 0) mxSetField(s, i, name.c_str(), v);
+            else mxDestroyArray(v);
+        };
+        set("shape", mxCreateString(e.shape.c_str()));
+        for (const auto& g : e.geometry) set(g.first, mxCreateDoubleScalar(g.second));
+        set("center", row({e.center[0], e.center[1], e.center[2]}));
+        set("euler", row({e.euler[0], e.euler[1], e.euler[2]}));
+        set("amplitude", row(e.amplitude));
+        set("time_delay", row(e.delay));
+    }
+    return s;
+}
+
+// Scatterers as {x, y, z, amplitude}.
+inline mxArray* scatterers(Arena& arena, const std::vector<std::vector<double>>& points, const std::string& skip = "") {
+    std::vector<const char*> fields;
+    for (const char* n : {"x", "y", "z", "amplitude"})
+        if (skip != n) fields.push_back(n);
+    mxArray* s = arena.own(
+        mxCreateStructMatrix(1, static_cast<mwSize>(points.size()), static_cast<int>(fields.size()), fields.data()));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            const int k = std::string("xyza").find(fields[f][0]);
+            mxSetField(s, i, fields[f], mxCreateDoubleScalar(points[i][static_cast<std::size_t>(k)]));
+        }
+    return s;
+}
+
+inline mxArray* medium(Arena& arena) {
+    return arena.structure({{"soundspeed", arena.scalar(kSoundSpeed)},
+                            {"density", arena.scalar(kDensity)},
+                            {"attenuationdBcmMHz", arena.scalar(0.5)},
+                            {"bloodperfusion", arena.scalar(0.5)},
+                            {"specificheat", arena.scalar(3600)},
+                            {"specificheatofblood", arena.scalar(3800)},
+                            {"thermalconductivity", arena.scalar(0.5)},
+                            {"nonlinearityparameter", arena.scalar(3.5)},
+                            {"powerlawexponent", arena.scalar(1.1)}});
+}
+
+// An analytic excitation (type 1 tone burst by default).
+inline mxArray* pulse(Arena& arena, double f0, double width, double type = 1, double a0 = 1.0) {
+    return arena.structure({{"type", arena.scalar(type)},
+                            {"A0", arena.scalar(a0)},
+                            {"f0", arena.scalar(f0)},
+                            {"pulse_width", arena.scalar(width)},
+                            {"B", arena.scalar(0.0)}});
+}
+
+// A sampled excitation.
+inline mxArray* sampled(Arena& arena, const std::vector<double>& signal, double ts, double w) {
+    mxArray* sig = arena.own(row(signal));
+    return arena.structure({{"signal", sig},
+                            {"ts", arena.scalar(ts)},
+                            {"w", arena.scalar(w)},
+                            {"clip_threshold", arena.scalar(0.0)}});
+}
+
+// ---- Reference computations, written from the physics, not from the plug-ins.
+
+inline std::vector<double> convolve(const std::vector<double>& x, const std::vector<double>& y) {
+    if (x.empty() || y.empty()) return {};
+    std::vector<double> r(x.size() + y.size() - 1, 0.0);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        for (std::size_t j = 0; j < y.size(); ++j) r[i + j] += x[i] * y[j];
+    return r;
+}
+
+// MATLAB's gradient of a vector with spacing h.
+inline std::vector<double> gradient(const std::vector<double>& x, double h) {
+    const std::size_t n = x.size();
+    std::vector<double> y(n, 0.0);
+    if (n < 2) return y;
+    y[0] = (x[1] - x[0]) / h;
+    y[n - 1] = (x[n - 1] - x[n - 2]) / h;
+    for (std::size_t i = 1; i + 1 < n; ++i) y[i] = (x[i + 1] - x[i - 1]) / (2 * h);
+    return y;
+}
+
+// Spatial impulse response of a rectangle (half sides a, b) on its axis at depth
+// z, at time t after emission: four corner rectangles of sides a and b.
+inline double rect_axis_response(double t, double a, double b, double z, double c) {
+    const double tz = std::fabs(z) / c, tfar = std::sqrt(a * a + b * b + z * z) / c;
+    const double ta = std::sqrt(a * a + z * z) / c, tb = std::sqrt(b * b + z * z) / c;
+    const double s2 = t * t * c * c - z * z;
+    const double sigma = s2 > 0 ? std::sqrt(s2) : 0.0;
+    double v = 0.0;
+    if (t >= tz && t <= tfar) v += c / 4;
+    if (t >= ta && t <= tfar && sigma >= a) v -= c / (2 * kPi) * std::acos(a / sigma);
+    if (t >= tb && t <= tfar && sigma >= b) v -= c / (2 * kPi) * std::acos(b / sigma);
+    return 4 * v;
+}
+
+// Spatial impulse response of a disc of radius r on its axis at depth z: c while
+// the whole face is within reach of the sound, 0 otherwise.
+inline double disc_axis_response(double t, double r, double z, double c) {
+    return (t >= z / c && t <= std::sqrt(z * z + r * r) / c) ? c : 0.0;
+}
+
+// One element on the axis of a scatterer at depth z: its arrival window at fs and
+// its response sampled on that window (times its amplitude).
+struct AxisWindow {
+    int begin = 0, end = 0;
+    std::vector<double> samples;
+};
+
+template <class Response>
+AxisWindow axis_window(Response response, double t_near, double t_far, double delay, double amplitude, double pw,
+                       double fs) {
+    AxisWindow w;
+    const double dt = 1.0 / fs;
+    w.begin = static_cast<int>(std::floor((t_near + delay) * fs));
+    w.end = static_cast<int>(std::ceil((t_far + delay + pw) * fs));
+    for (int k = 0; k < w.end - w.begin; ++k) {
+        const double t = (k * dt + w.begin * dt) - delay;
+        w.samples.push_back(response(t) * amplitude);
+    }
+    return w;
+}
+
+// Tone-burst derivative samples at 0, dt, ..., trunc(pw / dt) dt.
+inline std::vector<double> tone_burst_derivative(double f0, double pw, double fs, double a0 = 1.0) {
+    const int n = static_cast<int>(std::trunc(pw * fs));
+    std::vector<double> d;
+    for (int i = 0; i <= n; ++i) d.push_back(2 * kPi * a0 * f0 * std::cos(2 * kPi * f0 * (i / fs)));
+    return d;
+}
+
+inline double echo_scale(double fs) {
+    const double dt = 1.0 / fs;
+    return kDensity * dt * dt * dt / (2 * kSoundSpeed * kSoundSpeed);
+}
+
+// Column of R rows holding the pair echo v placed from absolute sample begin,
+// the first row standing for absolute sample start; then differentiated and
+// scaled as RF data.
+inline std::vector<double> rf_trace(const std::vector<double>& v, long begin, long start, std::size_t rows, double fs,
+                                    double step_factor = 1.0) {
+    std::vector<double> col(rows, 0.0);
+    for (std::size_t m = 0; m < v.size(); ++m) {
+        const long r = begin - start + static_cast<long>(m);
+        if (r >= 0 && r < static_cast<long>(rows)) col[static_cast<std::size_t>(r)] += v[m];
+    }
+    std::vector<double> g = gradient(col, step_factor / fs);
+    for (double& x : g) x *= echo_scale(fs);
+    return g;
+}
+
+inline double max_abs(const std::vector<double>& v) {
+    double m = 0.0;
+    for (double x : v) m = std::max(m, std::fabs(x));
+    return m;
+}
+
+inline std::vector<double> values(const mxArray* a) {
+    const double* p = mxGetPr(a);
+    return std::vector<double>(p, p + mxGetNumberOfElements(a));
+}
+
+inline std::vector<mwSize> dims(const mxArray* a) {
+    const mwSize* d = mxGetDimensions(a);
+    return std::vector<mwSize>(d, d + mxGetNumberOfDimensions(a));
+}
+
+}  // namespace echotest
+
+#endif

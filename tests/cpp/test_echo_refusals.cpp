@@ -1,0 +1,260 @@
+// The argument checks of echoduet, echochannels and echosum: every refusal in the
+// order the plug-ins check, with its exact message and printed line.
+#include "echo_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+
+using namespace echotest;
+
+namespace {
+
+constexpr double kFs = 50e6;
+
+class EchoRefusals : public ::testing::Test {
+public:
+    mexhost::Plugin duet{mexhost::plugin_path("echoduet")};
+    mexhost::Plugin channels{mexhost::plugin_path("echochannels")};
+    mexhost::Plugin sum{mexhost::plugin_path("echosum")};
+    Arena arena;
+
+    // A valid echoduet call with nal A-lines: one rectangle per side.
+    std::vector<const mxArray*> valid(int nal = 1) {
+        std::vector<double> ones(static_cast<std::size_t>(nal), 1.0), zeros(static_cast<std::size_t>(nal), 0.0);
+        return {transducer_array(arena, {rect(0, ones, zeros)}),
+                transducer_array(arena, {rect(0, ones, zeros)}),
+                scatterers(arena, {{0, 0, 5.1e-3, 1}}),
+                medium(arena),
+                arena.scalar(kFs),
+                arena.scalar(4),
+                arena.scalar(nal),
+                pulse(arena, 5e6, 0.61e-6),
+                pulse(arena, 5e6, 0.61e-6),
+                arena.scalar(1)};
+    }
+
+    std::string error(const mexhost::Plugin& p, int nlhs, const std::vector<const mxArray*>& args) {
+        mexhost::clear_transcript();
+        return testutil::call_error(p, arena, nlhs, args);
+    }
+};
+
+struct Case {
+    const char* name;
+    std::function<void(EchoRefusals&, std::vector<const mxArray*>&, int&)> change;
+    const char* message;
+    const char* printed;
+};
+
+TEST_F(EchoRefusals, EveryRefusalOfTheFrontEndInOrder) {
+    const char* const count10 = "This function requires 10 arguments. See the documentation for details.\n";
+    auto set = [](int i, std::function<const mxArray*(EchoRefusals&)> make) {
+        return [i, make](EchoRefusals& t, std::vector<const mxArray*>& a, int&) { a[i] = make(t); };
+    };
+    auto elements = [](int side, std::vector<Element> e, std::string skip = "") {
+        return [side, e, skip](EchoRefusals& t, std::vector<const mxArray*>& a, int&) {
+            a[side] = transducer_array(t.arena, e, skip);
+        };
+    };
+    auto with_alines = [](int nal, std::function<void(EchoRefusals&, std::vector<const mxArray*>&)> more) {
+        return [nal, more](EchoRefusals& t, std::vector<const mxArray*>& a, int&) {
+            a = t.valid(nal);
+            more(t, a);
+        };
+    };
+    Element bad_case = rect(0, {1}, {0});
+    bad_case.shape = "RECT";
+    Element blank = rect(0, {1}, {0});
+    blank.shape = "rect ";
+    Element underscore = rect(0, {1}, {0});
+    underscore.shape = "sph_ring";
+    Element ten = rect(0, {1}, {0});
+    ten.shape = "rectangles";
+
+    const std::vector<Case> cases = {
+        {"no output", [](EchoRefusals&, std::vector<const mxArray*>&, int& n) { n = 0; },
+         "This function requires one or two output parameters.\n", ""},
+        {"three outputs", [](EchoRefusals&, std::vector<const mxArray*>&, int& n) { n = 3; },
+         "This function requires one or two output parameters.\n", ""},
+        {"nine arguments", [](EchoRefusals&, std::vector<const mxArray*>& a, int&) { a.pop_back(); }, count10, ""},
+        {"eleven arguments",
+         [](EchoRefusals& t, std::vector<const mxArray*>& a, int&) { a.push_back(t.arena.scalar(1)); }, count10, ""},
+        {"transmit array", set(0, [](EchoRefusals& t) { return t.arena.scalar(1); }),
+         "Transducer array must be a MATLAB structure.\n", ""},
+        {"receive array", set(1, [](EchoRefusals& t) { return t.arena.text("rect"); }),
+         "Transducer array must be a MATLAB structure.\n", ""},
+        {"scatterers", set(2, [](EchoRefusals& t) { return t.arena.scalar(1); }),
+         "Scatterer array must be a MATLAB structure.\n", ""},
+        {"medium", set(3, [](EchoRefusals& t) { return t.arena.scalar(1); }), "Medium must be a MATLAB structure.\n",
+         ""},
+        {"complex fs", set(4, [](EchoRefusals& t) { return t.arena.complex({1, 1}, {{kFs, 1.0}}); }),
+         "fs must be be a real number.\n", ""},
+        {"text fs", set(4, [](EchoRefusals& t) { return t.arena.text("50e6"); }), "fs must be be a real number.\n",
+         ""},
+        {"zero fs", set(4, [](EchoRefusals& t) { return t.arena.scalar(0); }), "fs must be greater than 0.\n", ""},
+        {"complex ndiv", set(5, [](EchoRefusals& t) { return t.arena.complex({1, 1}, {{4.0, 1.0}}); }),
+         "ndiv must be a real number.\n", ""},
+        {"text A-lines", set(6, [](EchoRefusals& t) { return t.arena.text("1"); }),
+         "Number of A-lines must be a real number.", ""},
+        {"0.9 A-lines", set(6, [](EchoRefusals& t) { return t.arena.scalar(0.9); }),
+         "Number of A-lines must be greater than zero.", ""},
+        {"ndiv 0", set(5, [](EchoRefusals& t) { return t.arena.scalar(0); }),
+         "Specified number of abscissas is less than 1.\n", "Illegal number of abscissas 0\n"},
+        {"excitation type 4", set(7, [](EchoRefusals& t) { return pulse(t.arena, 5e6, 0.61e-6, 4); }),
+         "Invalid excitation function type. Please see the documentation for driveset for a list of valid types.\n",
+         ""},
+        {"dec 0.9", set(9, [](EchoRefusals& t) { return t.arena.scalar(0.9); }),
+         "dec_factor must be a real number greater than 1.\n", ""},
+        {"complex dec 2", set(9, [](EchoRefusals& t) { return t.arena.complex({1, 1}, {{2.0, 1.0}}); }),
+         "dec_factor must be a real number greater than 1.\n", ""},
+        {"table size beyond int32",
+         [](EchoRefusals& t, std::vector<const mxArray*>& a, int&) {
+             a[0] = transducer_array(t.arena, {rect(0, {1}, {0}), rect(0, {1}, {0})});
+             a[6] = t.arena.scalar(1073741824.0);
+         },
+         "Number of A-lines times number of transducer elements exceeds 2147483647.\n", ""},
+        {"transmit amplitude count",
+         with_alines(2,
+                     [](EchoRefusals& t, std::vector<const mxArray*>& a) {
+                         a[0] = transducer_array(t.arena, {rect(0, {1, 1}, {0, 0}), rect(0, {1, 1, 1}, {0, 0})});
+                     }),
+         "Incorrect number of amplitude values.\n", "3 amplitudes and 2 A-lines\n"},
+        {"receive amplitude count",
+         with_alines(2,
+                     [](EchoRefusals& t, std::vector<const mxArray*>& a) {
+                         a[1] = transducer_array(t.arena, {rect(0, {1, 1, 1}, {0, 0})});
+                     }),
+         "Incorrect number of amplitude values.", ""},
+        {"transmit delay count",
+         with_alines(2,
+                     [](EchoRefusals& t, std::vector<const mxArray*>& a) {
+                         a[0] = transducer_array(t.arena, {rect(0, {1, 1}, {0})});
+                     }),
+         "Incorrect number of time delay values.", ""},
+        {"receive delay count",
+         with_alines(2,
+                     [](EchoRefusals& t, std::vector<const mxArray*>& a) {
+                         a[1] = transducer_array(t.arena, {rect(0, {1, 1}, {0, 0, 0})});
+                     }),
+         "Incorrect number of time delay values.", ""},
+        {"upper-case shape", elements(0, {bad_case}), "Invalid transducer shape identifier.\n", ""},
+        {"trailing blank", elements(1, {rect(0, {1}, {0}), blank}), "Invalid transducer shape identifier.\n", ""},
+        {"underscore", elements(0, {underscore}), "Invalid transducer shape identifier.\n", ""},
+        {"ten characters", elements(0, {ten}), "Unable to read transducer shape, abort.\n", ""},
+        {"no shape", elements(0, {rect(0, {1}, {0})}, "shape"), "Unable to read transducer shape, abort.\n", ""},
+        {"no width", elements(0, {rect(0, {1}, {0})}, "width"),
+         "Transducer field \"width\" is missing or not a real number.\n", ""},
+        {"no center", elements(1, {rect(0, {1}, {0})}, "center"),
+         "Transducer field \"center\" must hold three real numbers.\n", ""},
+        {"scatterer without z",
+         set(2, [](EchoRefusals& t) { return scatterers(t.arena, {{0, 0, 5e-3, 1}}, "z"); }),
+         "Scatterer field \"z\" is missing or not a real number.\n", ""},
+        {"no scatterers", set(2, [](EchoRefusals& t) { return scatterers(t.arena, {}); }),
+         "At least one scatterer required.\n", ""},
+        {"silent transmit side", elements(0, {rect(0, {0}, {0}), rect(1e-3, {0}, {0})}),
+         "At least one non-zero transmit transducer amplitude required.\n", ""},
+        {"silent receive side", elements(1, {rect(0, {0}, {0})}),
+         "At least one non-zero receive transducer amplitude required.\n", ""},
+        {"both sides silent",
+         [](EchoRefusals& t, std::vector<const mxArray*>& a, int&) {
+             a[0] = transducer_array(t.arena, {rect(0, {0}, {0})});
+             a[1] = transducer_array(t.arena, {rect(0, {0}, {0})});
+         },
+         "At least one non-zero transmit transducer amplitude required.\n", ""},
+        {"empty transmit array", elements(0, {}), "At least one non-zero transmit transducer amplitude required.\n",
+         ""},
+        {"first fault wins",
+         [](EchoRefusals& t, std::vector<const mxArray*>& a, int&) {
+             a[2] = t.arena.scalar(1);
+             a[4] = t.arena.text("fs");
+             a[9] = t.arena.scalar(0);
+         },
+         "Scatterer array must be a MATLAB structure.\n", ""},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const mxArray*> args = valid();
+        int nlhs = 1;
+        c.change(*this, args, nlhs);
+        EXPECT_EQ(error(duet, nlhs, args), c.message);
+        EXPECT_EQ(mexhost::printed(), c.printed);
+    }
+}
+
+TEST_F(EchoRefusals, ChannelsAndSumTakeNineArguments) {
+    const char* count9 = "This function requires 9 arguments. See the documentation for details.\n";
+    for (const mexhost::Plugin* p : {&channels, &sum}) {
+        std::vector<const mxArray*> args = valid();
+        EXPECT_EQ(error(*p, 1, args), count9);
+        args.pop_back();
+        EXPECT_EQ(error(*p, 1, args), "");
+        EXPECT_EQ(error(*p, 0, args), "This function requires one or two output parameters.\n");
+        args[1] = transducer_array(arena, {rect(0, {0}, {0})});
+        EXPECT_EQ(error(*p, 2, args), "At least one non-zero receive transducer amplitude required.\n");
+    }
+}
+
+TEST_F(EchoRefusals, DefaultsAndToleratedInputs) {
+    // Without "amplitude" and "time_delay" every element takes part with weight 1
+    // and no delay; ndiv 4.7, 2.5 A-lines and dec_factor 2.9 are truncated.
+    std::vector<const mxArray*> base = valid();
+    std::vector<mxArray*> plain, defaulted, truncated;
+    ASSERT_EQ(testutil::call_error(duet, arena, 1, base, &plain), "");
+    base[0] = transducer_array(arena, {rect(0, {1}, {0})}, "amplitude");
+    base[1] = transducer_array(arena, {rect(0, {1}, {0})}, "time_delay");
+    ASSERT_EQ(testutil::call_error(duet, arena, 1, base, &defaulted), "");
+    EXPECT_EQ(values(plain[0]), values(defaulted[0]));
+
+    // Amplitude -1 takes part (and flips the echo); NaN does not take part.
+    std::vector<mxArray*> flipped;
+    base = valid();
+    base[0] = transducer_array(arena, {rect(0, {-1}, {0})});
+    ASSERT_EQ(testutil::call_error(duet, arena, 1, base, &flipped), "");
+    std::vector<double> f = values(flipped[0]), p = values(plain[0]);
+    ASSERT_EQ(f.size(), p.size());
+    for (std::size_t i = 0; i < p.size(); ++i) ASSERT_EQ(f[i], -p[i]);
+    base[0] = transducer_array(arena, {rect(0, {std::nan("")}, {0})});
+    EXPECT_EQ(error(duet, 1, base), "At least one non-zero transmit transducer amplitude required.\n");
+
+    std::vector<const mxArray*> two = valid(2);
+    two[5] = arena.scalar(4.7);
+    two[6] = arena.scalar(2.5);
+    two[9] = arena.scalar(2.9);
+    ASSERT_EQ(testutil::call_error(duet, arena, 2, two, &truncated), "");
+    const std::vector<mwSize> d = dims(truncated[0]);
+    ASSERT_EQ(d.size(), 4u);  // R x 1 x 1 x 2
+    EXPECT_EQ(d[1], 1u);
+    EXPECT_EQ(d[2], 1u);
+    EXPECT_EQ(d[3], 2u);
+    EXPECT_EQ(d[0] % 2, 0u);
+    EXPECT_EQ(*mxGetPr(truncated[1]), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EchoRefusals, CallsLeaveNoMemoryBehind) {
+    std::vector<const mxArray*> good = valid(), bad_shape = valid(), silent = valid();
+    Element upper = rect(0, {1}, {0});
+    upper.shape = "RECT";
+    bad_shape[1] = transducer_array(arena, {rect(0, {1}, {0}), upper});
+    silent[1] = transducer_array(arena, {rect(0, {0}, {0})});
+    std::vector<const mxArray*> nine(good.begin(), good.end() - 1);
+    const std::size_t blocks = mexhost::live_blocks(), arrays = mexhost::live_arrays();
+    for (int i = 0; i < 3; ++i) {
+        for (mxArray* a : duet.call(2, good)) mxDestroyArray(a);
+        for (mxArray* a : channels.call(2, nine)) mxDestroyArray(a);
+        for (mxArray* a : sum.call(1, nine)) mxDestroyArray(a);
+        EXPECT_NE(error(duet, 1, bad_shape), "");
+        EXPECT_NE(error(duet, 1, silent), "");
+    }
+    EXPECT_EQ(mexhost::live_blocks(), blocks);
+    EXPECT_EQ(mexhost::live_arrays(), arrays);
+}
+
+}  // namespace
