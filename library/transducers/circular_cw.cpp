@@ -37,8 +37,7 @@ __m128 lane_mask(int count) {
 
 using disc_field::angle_nodes;
 using disc_field::map_rule_to_half_turn;
-using disc_field::midpoint_cosines;
-using disc_field::radial_midpoints;
+using disc_field::HalfDiscGrid;
 using disc_field::rim_chords;
 using disc_field::wavenumber;
 
@@ -250,9 +249,9 @@ namespace {
 //   S = sum_m area(m) sum_n e^{-alpha R_mn} e^{-i k R_mn} / R_mn,
 //   R_mn^2 = r_m^2 + rho^2 + z^2 - 2 r_m rho cos phi_n.
 template <class RingArea>
-void superpose_half_disc_sum(Transducer& element, CoordinateGrid const& grid, int N, double const* r,
-                             double const* r2, double const* cos_phi, double k, double alpha,
-                             std::complex<double> const& P, RingArea area) {
+void superpose_half_disc_sum(Transducer& element, CoordinateGrid const& grid, HalfDiscGrid const& g, double k,
+                             double alpha, std::complex<double> const& P, RingArea area) {
+    const int N = g.N;
     const int npoints = grid.npoints;
     element.InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {
@@ -265,7 +264,7 @@ void superpose_half_disc_sum(Transducer& element, CoordinateGrid const& grid, in
         for (int m = 0; m < N; ++m) {
             const double A = area(m);
             for (int n = 0; n < N; ++n) {
-                const double R = std::sqrt(r2[m] + G - 2 * r[m] * rho * cos_phi[n]);
+                const double R = std::sqrt(g.r2[m] + G - 2 * g.r[m] * rho * g.cos_phi[n]);
                 S += (A * std::exp(-alpha * R) / R) * smart_exp(0.0, -k * R);
             }
         }
@@ -286,14 +285,10 @@ int CircularTransducer::rayleigh_cw() {
 
     if (silent_amplitude(amplitude)) return status_ok;
 
-    const double dphi = kPi / N;
-    const double dr = a / N;
-    WorkArray<double> r(N), r2(N), cos_phi(N);
-    radial_midpoints(N, dr, r.data(), r2.data());
-    midpoint_cosines(N, dphi, cos_phi.data());
+    const HalfDiscGrid g(N, a);
 
-    superpose_half_disc_sum(*this, *global_coordinate_grid, N, r.data(), r2.data(), cos_phi.data(), k, alpha, P,
-                            [&](int m) { return dr * r[m] * dphi; });
+    superpose_half_disc_sum(*this, *global_coordinate_grid, g, k, alpha, P,
+                            [&](int m) { return g.dr * g.r[m] * g.dphi; });
     return status_ok;
 }
 
@@ -309,15 +304,12 @@ int CircularTransducer::taperwave() {
 
     if (silent_amplitude(amplitude)) return status_ok;
 
-    const double dphi = kPi / N;
-    const double dr = a / N;
-    WorkArray<double> r(N), r2(N), cos_phi(N);
-    radial_midpoints(N, dr, r.data(), r2.data());
-    midpoint_cosines(N, dphi, cos_phi.data());
+    const HalfDiscGrid g(N, a);
 
     // Each ring of the grid weighted by the radial weighting at its radius.
-    superpose_half_disc_sum(*this, *global_coordinate_grid, N, r.data(), r2.data(), cos_phi.data(), k, alpha, P,
-                            [&](int m) { return apodization.evaluate(index, r[m], a) * (dr * r[m] * dphi); });
+    superpose_half_disc_sum(*this, *global_coordinate_grid, g, k, alpha, P, [&](int m) {
+        return apodization.evaluate(index, g.r[m], a) * (g.dr * g.r[m] * g.dphi);
+    });
     return status_ok;
 }
 
@@ -333,14 +325,10 @@ int CircularTransducer::rayleigh_cw_sse() {
 
     if (silent_amplitude(amplitude)) return status_ok;
 
-    const double dphi = kPi / N;
-    const double dr = a / N;
-    WorkArray<double> r(N), r2(N), cos_phi(N);
-    radial_midpoints(N, dr, r.data(), r2.data());
-    midpoint_cosines(N, dphi, cos_phi.data());
+    const HalfDiscGrid g(N, a);
 
-    const float fdr = static_cast<float>(dr);
-    const float fdphi = static_cast<float>(dphi);
+    const float fdr = static_cast<float>(g.dr);
+    const float fdphi = static_cast<float>(g.dphi);
     const __m128 vnalpha = _mm_set1_ps(-static_cast<float>(alpha));
     const __m128 vnk = _mm_set1_ps(-static_cast<float>(k));
     const __m128 zero = _mm_setzero_ps();
@@ -360,10 +348,10 @@ int CircularTransducer::rayleigh_cw_sse() {
         __m128 sr = _mm_setzero_ps();
         __m128 si = _mm_setzero_ps();
         for (int m = 0; m < N; ++m) {
-            const float rm = static_cast<float>(r[m]);
+            const float rm = static_cast<float>(g.r[m]);
             const __m128 varea = _mm_set1_ps(rm * fdr * fdphi);
             const __m128 vfactor = _mm_set1_ps(-2 * rm * rho);
-            const __m128 vbase = _mm_set1_ps(static_cast<float>(r2[m]) + G);
+            const __m128 vbase = _mm_set1_ps(static_cast<float>(g.r2[m]) + G);
             auto add = [&](__m128 vcos, __m128 mask) {
                 const __m128 R = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(vcos, vfactor), vbase));
                 const __m128 amp = _mm_div_ps(_mm_mul_ps(exp_ps(_mm_mul_ps(vnalpha, R)), varea), R);
@@ -372,8 +360,8 @@ int CircularTransducer::rayleigh_cw_sse() {
                 sr = _mm_add_ps(sr, _mm_and_ps(mask, _mm_mul_ps(amp, er)));
                 si = _mm_add_ps(si, _mm_and_ps(mask, _mm_mul_ps(amp, ei)));
             };
-            for (int n = 0; n < full; n += 4) add(lanes(cos_phi, n, 4), all);
-            if (full < N) add(lanes(cos_phi, full, N - full), lane_mask(N - full));
+            for (int n = 0; n < full; n += 4) add(lanes(g.cos_phi, n, 4), all);
+            if (full < N) add(lanes(g.cos_phi, full, N - full), lane_mask(N - full));
         }
         const std::complex<double> S(static_cast<double>(horizontal_add_ps(sr)),
                                      static_cast<double>(horizontal_add_ps(si)));

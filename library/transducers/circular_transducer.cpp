@@ -49,6 +49,11 @@ void midpoint_cosines(int N, double dphi, double* cos_phi) {
     for (int m = 0; m < N; ++m) cos_phi[m] = std::cos((m + 0.5) * dphi);
 }
 
+HalfDiscGrid::HalfDiscGrid(int n, double a) : N(n), dphi(kPi / n), dr(a / n), r(n), r2(n), cos_phi(n) {
+    radial_midpoints(N, dr, r.data(), r2.data());
+    midpoint_cosines(N, dphi, cos_phi.data());
+}
+
 }  // namespace disc_field
 
 CircularTransducer::CircularTransducer() : Transducer(), radius(0.0) {}

@@ -99,6 +99,16 @@ void radial_midpoints(int N, double dr, double* r, double* r2);
 // Cosines of the midpoints of N equal steps dphi from 0.
 void midpoint_cosines(int N, double dphi, double* cos_phi);
 
+// The polar midpoint grid of the half disc of radius a: N rings of width
+// dr = a / N at the radii r (squares r2) and N azimuth steps dphi = pi / N with
+// the cosines cos_phi of their midpoints.
+struct HalfDiscGrid {
+    HalfDiscGrid(int N, double a);
+    int N;
+    double dphi, dr;
+    WorkArray<double> r, r2, cos_phi;
+};
+
 // ---------------------------------------------------------------------------
 // Impulse response of one disc, shared by the disc and the ring.
 

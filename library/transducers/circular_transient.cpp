@@ -400,13 +400,12 @@ int CircularTransducer::rayleigh_transient() {
     const std::size_t cells = table_size(static_cast<std::size_t>(N), static_cast<std::size_t>(N));
     const int npoints = global_coordinate_grid->npoints;
     const double a = radius;
-    const double dr = a / N;
-    const double dphi = kPi / N;
     const double K = 2 * s.rho0 / transducer_two_pi;
 
-    WorkArray<double> cos_phi(N), r(N), r2(N), A(cells), delay(cells), p(nt);
-    disc_field::midpoint_cosines(N, dphi, cos_phi.data());
-    disc_field::radial_midpoints(N, dr, r.data(), r2.data());
+    const disc_field::HalfDiscGrid g(N, a);
+    const double dr = g.dr, dphi = g.dphi;
+    WorkArray<double> const &r = g.r, &r2 = g.r2, &cos_phi = g.cos_phi;
+    WorkArray<double> A(cells), delay(cells), p(nt);
 
     InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {
