@@ -1,7 +1,7 @@
 // Transient field of the flat ring: that of the disc of the outer radius b minus
 // that of the disc of the inner radius a (left out when a is not above 0), by
 // the disc's own per-disc pieces (circular_transient.cpp and the impulse
-// response in circular_transducer.cpp).
+// response in circular_impulse.cpp).
 #include "transducers/ring_transducer.h"
 
 #include "core/coordinate_grid.h"
