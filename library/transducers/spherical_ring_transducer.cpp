@@ -5,7 +5,7 @@
 #include "core/coordinate_grid.h"
 #include "core/medium.h"
 #include "core/numerical_integration.h"
-#include "transducers/spherical_transducer.h"
+#include "transducers/spherical_cap.h"
 
 #include <cmath>
 #include <cstdio>
