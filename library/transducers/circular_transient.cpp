@@ -247,6 +247,21 @@ void add_decomposed_disc(TransientCall const& s, double const* cos_psi, DiscView
 
 double projected_radius(CartesianCoordinate const& p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 
+// The angle nodes and the node tables of the disc of radius b and, when a > 0,
+// of the disc of radius a (whose view carries inner_sign).
+struct DiscPair {
+    DiscPair(NumericalIntegration const& rule, TransientCall const& s, double b, double a, double inner_sign)
+        : cos_psi(s.N), w(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N) {
+        angle_nodes(rule, cos_psi.data(), w.data());
+        disc_nodes(b, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Cb.data(), Wb.data());
+        if (a > 0) disc_nodes(a, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Ca.data(), Wa.data());
+        outer = DiscView{b, Cb.data(), Wb.data(), 1.0};
+        inner = DiscView{a, Ca.data(), Wa.data(), inner_sign};
+    }
+    WorkArray<double> cos_psi, w, Cb, Ca, Wb, Wa;
+    DiscView outer{}, inner{};
+};
+
 }  // namespace
 
 template <typename Term>
@@ -255,14 +270,10 @@ void superpose_decomposed_discs(Transducer& element, CoordinateGrid const& grid,
     const std::size_t nt = s.nt;
     const int npoints = grid.npoints;
 
-    WorkArray<double> cos_psi(s.N), w(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N), p(nt);
+    WorkArray<double> p(nt);
     WorkArray<Term> S(M), T(table_size(nt, M));
     s.excitation->temporal_tsd(T.data(), s.times, s.times->nt, s.td);
-    angle_nodes(rule, cos_psi.data(), w.data());
-    disc_nodes(b, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Cb.data(), Wb.data());
-    if (a > 0) disc_nodes(a, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Ca.data(), Wa.data());
-    const DiscView outer{b, Cb.data(), Wb.data(), 1.0};
-    const DiscView inner{a, Ca.data(), Wa.data(), -1.0};
+    const DiscPair d(rule, s, b, a, -1.0);
 
     element.InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {
@@ -270,8 +281,8 @@ void superpose_decomposed_discs(Transducer& element, CoordinateGrid const& grid,
         if (pt.z < 0) continue;
         const double rho = projected_radius(pt);
         for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
-        add_decomposed_disc(s, cos_psi.data(), outer, rho, pt.z, M, S.data(), T.data(), p.data());
-        if (a > 0) add_decomposed_disc(s, cos_psi.data(), inner, rho, pt.z, M, S.data(), T.data(), p.data());
+        add_decomposed_disc(s, d.cos_psi.data(), d.outer, rho, pt.z, M, S.data(), T.data(), p.data());
+        if (a > 0) add_decomposed_disc(s, d.cos_psi.data(), d.inner, rho, pt.z, M, S.data(), T.data(), p.data());
         for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
         element.superpose_transient_pressure(i, p.data());
     }
@@ -288,12 +299,8 @@ void superpose_direct_discs(Transducer& element, CoordinateGrid const& grid, Num
     const std::size_t nt = s.nt;
     const int npoints = grid.npoints;
 
-    WorkArray<double> cos_psi(s.N), w(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N), F(s.N), tau(s.N), p(nt);
-    angle_nodes(rule, cos_psi.data(), w.data());
-    disc_nodes(b, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Cb.data(), Wb.data());
-    if (a > 0) disc_nodes(a, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Ca.data(), Wa.data());
-    const DiscView outer{b, Cb.data(), Wb.data(), 1.0};
-    const DiscView inner{a, Ca.data(), Wa.data(), 1.0};
+    WorkArray<double> F(s.N), tau(s.N), p(nt);
+    const DiscPair d(rule, s, b, a, 1.0);
 
     element.InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {
@@ -301,12 +308,12 @@ void superpose_direct_discs(Transducer& element, CoordinateGrid const& grid, Num
         if (pt.z < 0) continue;
         const double rho = projected_radius(pt);
         for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
-        add_direct_disc(s, cos_psi.data(), outer, rho, pt.z, F.data(), tau.data(), p.data());
+        add_direct_disc(s, d.cos_psi.data(), d.outer, rho, pt.z, F.data(), tau.data(), p.data());
         for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
         element.superpose_transient_pressure(i, p.data());
         if (a > 0) {
             for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
-            add_direct_disc(s, cos_psi.data(), inner, rho, pt.z, F.data(), tau.data(), p.data());
+            add_direct_disc(s, d.cos_psi.data(), d.inner, rho, pt.z, F.data(), tau.data(), p.data());
             for (std::size_t k = 0; k < nt; ++k) p[k] *= -amplitude;
             element.superpose_transient_pressure(i, p.data());
         }
