@@ -283,10 +283,10 @@ bool reset_peak_resident() {
 }
 
 TEST_F(EchoRefusals, MistypedALineCountIsRefusedBeforeTheTablesAreWritten) {
-    // 5e7 A-lines make tables of 400 MB each.  Refused by the first element's
+    // 2e7 A-lines make tables of 160 MB each.  Refused by the first element's
     // amplitude count (transmit), or by the receive count after a transmit array
     // without per-A-line fields: neither refusal may write a table first.
-    const double nal = 5e7;
+    const double nal = 2e7;
     std::vector<const mxArray*> counted = valid(), defaulted = valid();
     counted[6] = arena.scalar(nal);
     defaulted[6] = arena.scalar(nal);
