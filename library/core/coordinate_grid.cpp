@@ -1,5 +1,6 @@
 #include "core/coordinate_grid.h"
 
+#include "core/mex_arrays.h"
 #include "core/numeric_helpers.h"
 
 #include <cstdint>
@@ -96,7 +97,7 @@ bool CoordinateGrid::allocate_memory_and_set_values(mxArray const** s) {
         // Column-major M-by-3 (or wider) real doubles; one point per row.
         const std::size_t rows = mxGetM(c);
         const std::size_t cols = mxIsEmpty(c) ? 0 : mxGetNumberOfElements(c) / (rows == 0 ? 1 : rows);
-        if (!mxIsDouble(c) || mxIsComplex(c) || rows < 1 || cols < 3 ||
+        if (!is_full_real_double(c) || rows < 1 || cols < 3 ||
             rows > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
             mexPrintf("Expecting 'coordinates' as an M by 3 array of real doubles, but instead, coordinates is "
                       "%lld by %lld of class %s%s\n",
@@ -132,7 +133,7 @@ bool CoordinateGrid::allocate_memory_and_set_values(mxArray const** s) {
                   static_cast<long long>(m), static_cast<long long>(n));
         stop(kDeltaMessage);
     }
-    if (!mxIsDouble(delta) || mxIsComplex(delta)) {
+    if (!is_full_real_double(delta)) {
         mexPrintf("Expecting 'delta' as a vector of 3 real doubles, but delta is of class %s%s\n",
                   mxGetClassName(delta), mxIsComplex(delta) ? " (complex)" : "");
         stop(kDeltaMessage);

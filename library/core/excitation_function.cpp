@@ -1,4 +1,5 @@
 #include "core/excitation_function.h"
+#include "core/mex_arrays.h"
 
 #include "core/excitation_pulses.h"
 #include "core/matlab_calls.h"
@@ -33,8 +34,7 @@ const char* const kAnalyticFields[] = {"type", "A0", "f0", "pulse_width", "B"};
 }
 
 bool is_real_double_signal(const mxArray* a) {
-    // A sparse array's data holds only its nonzero values, not one per sample.
-    return a != nullptr && mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a) && mxGetNumberOfElements(a) > 0 &&
+    return is_full_real_double(a) && mxGetNumberOfElements(a) > 0 &&
            mxGetN(a) > 0;
 }
 

@@ -9,6 +9,10 @@ mxArray* create_complex_array(mwSize ndim, const mwSize* dims) {
     return a;
 }
 
+bool is_full_real_double(const mxArray* a) {
+    return a != nullptr && mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
+}
+
 mxArray* create_complex_matrix(mwSize m, mwSize n) {
     mwSize dims[2] = {m, n};
     return create_complex_array(2, dims);

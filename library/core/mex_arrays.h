@@ -11,4 +11,9 @@
 mxArray* create_complex_array(mwSize ndim, const mwSize* dims);
 mxArray* create_complex_matrix(mwSize m, mwSize n);
 
+// True for a real, full (not sparse) double array: one double per element in its
+// data.  A sparse array's data holds only its nonzero values, and a complex one
+// interleaves real and imaginary parts, so neither can be read as plain doubles.
+bool is_full_real_double(const mxArray* a);
+
 #endif

@@ -1,4 +1,5 @@
 #include "core/time_samples.h"
+#include "core/mex_arrays.h"
 
 #include "core/numeric_helpers.h"
 
@@ -144,7 +145,7 @@ bool TimeSamples::allocate_memory_and_set_values(mxArray const** s) {
     }
     if (const mxArray* v = mxGetField(ts, 0, "time_samples")) {
         const std::size_t count = mxGetNumberOfElements(v);
-        if (!mxIsDouble(v) || mxIsComplex(v) || count < 1 ||
+        if (!is_full_real_double(v) || count < 1 ||
             count > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
             mexPrintf("Expecting 'time_samples' as a non-empty array of real doubles, but instead, time_samples is "
                       "%lld by %lld of class %s%s\n",

@@ -1,4 +1,5 @@
 #include "imaging_arguments.h"
+#include "core/mex_arrays.h"
 
 #include "arguments.h"
 
@@ -39,9 +40,7 @@ double field_scalar(const mxArray* s, mwIndex i, const char* name, const char* w
 // Element i's field name as three real doubles (a position or Euler angles).
 double* field_triple(const mxArray* s, mwIndex i, const char* name) {
     const mxArray* v = mxGetField(s, i, name);
-    // A sparse array stores only its nonzero values: its data cannot be read as
-    // three consecutive doubles.
-    if (v == nullptr || !mxIsDouble(v) || mxIsComplex(v) || mxIsSparse(v) || mxGetNumberOfElements(v) < 3) {
+    if (!is_full_real_double(v) || mxGetNumberOfElements(v) < 3) {
         std::string text = std::string("Transducer field \"") + name + "\" must hold three real numbers.\n";
         mexErrMsgTxt(text.c_str());
     }
@@ -64,8 +63,7 @@ const double* per_aline_values(const mxArray* a, mwIndex e, const char* name, in
         if (print_counts) mexPrintf("%d amplitudes and %d A-lines\n", static_cast<int>(count), nal);
         mexErrMsgTxt(count_message);
     }
-    // Read as nal consecutive doubles, which a sparse array does not hold.
-    if (!mxIsDouble(v) || mxIsComplex(v) || mxIsSparse(v)) mexErrMsgTxt(class_message);
+    if (!is_full_real_double(v)) mexErrMsgTxt(class_message);
     return mxGetPr(v);
 }
 
