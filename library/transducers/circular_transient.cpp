@@ -110,6 +110,7 @@ template <typename AddNode>
 void decomposed_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z,
                      double* p, AddNode add_node) {
     const double r = d.r;
+    if (!(r > 0.0)) return;  // a disc of no area radiates nothing (and D would be 0 on its axis)
     const double Q = rho * rho + r * r;
     const double z2 = z * z;
     double sumF = 0.0;
@@ -159,6 +160,7 @@ void add_fdtsd_disc(TransientCall const& s, double const* cos_psi, DiscView cons
 void add_direct_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z,
                      double* F, double* tau, double* p) {
     const double r = d.r;
+    if (!(r > 0.0)) return;  // a disc of no area radiates nothing
     const double Q = rho * rho + r * r;
     const double z2 = z * z;
     for (int j = 0; j < s.N; ++j) {
@@ -194,6 +196,7 @@ void add_low_precision_disc(TransientCall const& s, FloatDiscView const& d, floa
     auto delay = [&](float distance) { return divide ? distance / c : distance * inv_c; };
 
     const float r = d.r;
+    if (!(r > 0.0f)) return;  // a disc of no area radiates nothing
     const float rho2 = x * x + y * y;
     const float rho = std::sqrt(rho2);
     const float z2 = z * z;

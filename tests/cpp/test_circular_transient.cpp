@@ -151,6 +151,17 @@ TEST(CircularTransient, OnTheAxisTheTraceIsTheDifferenceOfTwoDelayedPulses) {
     }
 }
 
+// A disc of zero radius has no area: every method adds exactly nothing, also on its
+// axis where the rim distance of every node is 0.
+TEST(CircularTransient, ZeroRadiusDiscAddsNothing) {
+    const Drive s;
+    for (auto op : {op_tsd, op_transient, op_low_precision, op_sse, op_rayleigh}) {
+        CircularTransducer e(0.0);
+        const Trace r = run(e, op, {{0, 0, 5e-3}, {1e-3, 0, 5e-3}}, pulses()[0].make, s, 8);
+        for (double v : r.p) EXPECT_EQ(v, 0.0);
+    }
+}
+
 TEST(CircularTransient, DecompositionsAgreeWithTheDirectEvaluation) {
     const Drive s;
     const std::vector<Point> pts = field_points();
