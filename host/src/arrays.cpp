@@ -20,6 +20,9 @@ void* allocate(std::size_t bytes, bool zero, bool owned) {
     std::size_t n = bytes == 0 ? 1 : bytes;
     void* p = zero ? std::calloc(n, 1) : std::malloc(n);
     if (p == nullptr) fail("Out of memory: could not allocate " + std::to_string(bytes) + " bytes.");
+    // MATLAB's mxMalloc leaves the block uninitialised; filling it with NaN bytes
+    // makes code that relies on zeroed memory fail here rather than only in MATLAB.
+    if (!zero) std::memset(p, 0xFF, n);
     s.blocks[p] = Block{bytes, !owned && s.call_depth > 0, owned};
     return p;
 }
@@ -160,6 +163,7 @@ void* mxRealloc(void* ptr, size_t n) {
     Block b = it->second;
     void* q = std::realloc(ptr, n == 0 ? 1 : n);
     if (q == nullptr) fail("Out of memory: could not reallocate " + std::to_string(n) + " bytes.");
+    if (n > b.size) std::memset(static_cast<char*>(q) + b.size, 0xFF, n - b.size);  // the new part is uninitialised
     s.blocks.erase(it);
     b.size = n;
     s.blocks[q] = b;
@@ -268,6 +272,8 @@ double mxGetScalar(const mxArray* a) {
 }
 double* mxGetPr(const mxArray* a) {
     if (check(a, "mxGetPr")->cls != mxDOUBLE_CLASS) fail("mxGetPr: array is not of class double.");
+    // The interleaved-complex API refuses complex arrays here (mxGetComplexDoubles reads them).
+    if (a->complex) fail("mxGetPr: array is complex; use mxGetComplexDoubles.");
     return static_cast<double*>(a->data);
 }
 void* mxGetData(const mxArray* a) { return check(a, "mxGetData")->data; }

@@ -139,6 +139,30 @@ TEST(HostCalls, ReplacedComplexDataIsFreedAndTheNewBlockBelongsToTheArray) {
     mxDestroyArray(keep[0]);
 }
 
+// MATLAB leaves mxMalloc and the grown part of mxRealloc uninitialised and refuses
+// mxGetPr on complex arrays in the interleaved API: the host does not hand a plug-in
+// zeros or interleaved data it could come to rely on.
+TEST(HostCalls, UninitialisedMemoryIsNotZeroAndComplexArraysHaveNoRealPointer) {
+    mexhost::run_call([] {
+        double* p = static_cast<double*>(mxMalloc(4 * sizeof(double)));
+        EXPECT_TRUE(std::isnan(p[0]) && std::isnan(p[3]));
+        double* z = static_cast<double*>(mxCalloc(4, sizeof(double)));
+        EXPECT_EQ(z[3], 0.0);
+        z[0] = 7.0;
+        z = static_cast<double*>(mxRealloc(z, 1000 * sizeof(double)));
+        EXPECT_EQ(z[0], 7.0);
+        EXPECT_EQ(z[3], 0.0);
+        EXPECT_TRUE(std::isnan(z[4]) && std::isnan(z[999]));
+        mxArray* c = mxCreateDoubleMatrix(2, 1, mxCOMPLEX);
+        try {
+            mxGetPr(c);
+            ADD_FAILURE() << "mxGetPr accepted a complex array";
+        } catch (const mexhost::CallError& e) {
+            EXPECT_EQ(e.message(), "mxGetPr: array is complex; use mxGetComplexDoubles.");
+        }
+    });
+}
+
 TEST(HostCalls, MessagesAreCapturedInOrder) {
     mexhost::clear_transcript();
     EXPECT_THROW(mexhost::run_call([] {
