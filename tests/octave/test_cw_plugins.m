@@ -58,12 +58,22 @@ function test_cw_plugins()
   expect_error(@() take(@() taperwave(disc, grid, m, 8, 'f', 0)), 'Frequency must be a real number.');
   expect_error(@() take(@() taperwave(disc, grid, m, 8, f0, 5)), ...
                'Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.');
+  expect_error(@() take(@() taperwave(disc, grid, m, 8, f0, NaN)), ...
+               'Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.');
+  % The selector is truncated toward zero.
+  q = struct('coordinates', [1e-3 0 8e-3]);
+  assert(taperwave(disc, q, m, 12, f0, 4.9) == taperwave(disc, q, m, 12, f0, 4));
+  assert(taperwave(disc, q, m, 12, f0, -0.5) == taperwave(disc, q, m, 12, f0, 0));
+  assert(taperwave(disc, q, m, 12, f0, 4) != taperwave(disc, q, m, 12, f0, 3));
   expect_error(@() take(@() taperwave(disc, grid, m, 8, f0, '1')), ...
                'Apodization method must be an integer. See documentation for details.');
   expect_error(@() take(@() floatwave(disc, grid, m, 8, f0)), 'This function is not implemented for this transducer shape.');
   bad = [el, el, el];  bad(3).shape = 'RECT';
   out = evalc('expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), ''Invalid transducer shape identifier.'');');
   assert(strfind(out, '*** RECT is not a valid transducer shape (element 3) ***'));
+  bad(3).shape = 'rect ';
+  out = evalc('expect_error(@() take(@() lanewave(bad, grid, m, 8, f0)), ''Invalid transducer shape identifier.'');');
+  assert(strfind(out, '*** rect  is not a valid transducer shape (element 3) ***'));
   bad(3).shape = 'rectangular';
   expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), 'Unable to read transducer shape, abort.');
   bad = el;  bad.center = [0 0];
