@@ -44,6 +44,15 @@ function test_cw_plugins()
   err = arrayfun(@(n) abs(taperwave(disc, struct('coordinates', [0 0 z]), m, n, f0, 0) - exact), [10 20 40 80]);
   assert(all(diff(err) < 0) && err(end) < 1e-3 * abs(exact));
 
+  % The display flag: 0 is silent; any other value warns, and in taperwave also reports
+  % each element and calls yieldtick (on the path from the toolbox).
+  lastwarn('');
+  x = floatwave(el, grid, m, 8, f0, 0); %#ok<NASGU>
+  assert(isempty(lastwarn()));
+  out = evalc('x = taperwave([disc, disc], grid, m, 8, f0, 0, NaN);');
+  assert(strcmp(lastwarn(), sprintf('The use of the display flag was deprecated.\n')));
+  assert(!isempty(strfind(out, sprintf('Transducer 1 of 2 done\nTransducer 2 of 2 done\n'))));
+
   % Refusals.
   expect_error(@() floatwave(el, grid, m, 8, f0), 'This function requires exactly one output parameter.');
   expect_error(@() take(@() floatwave(el, grid, m, 8)), ...
