@@ -216,3 +216,17 @@ TEST(HostFunctions, ReplacedFunctionsComeBackWhenRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostCalls, AllocationFailureEscapingAPluginEndsItsCallWithAnError) {
+    Arena arena;
+    mexhost::Plugin probe(mexhost::plugin_path("hostprobe"));
+    mxArray* request = arena.text("bad_alloc");
+    std::size_t blocks = mexhost::live_blocks(), arrays = mexhost::live_arrays();
+    EXPECT_EQ(testutil::call_error(probe, arena, 0, {request}), "Out of memory.");
+    EXPECT_EQ(mexhost::live_blocks(), blocks);
+    EXPECT_EQ(mexhost::live_arrays(), arrays);
+}
+
+}  // namespace
