@@ -181,6 +181,20 @@ TEST_F(CwPlugins, TaperwaveDisplayFlagWarnsPrintsProgressAndYields) {
                                           {K::print, "Transducer 2 of 2 done\n"}};
     EXPECT_EQ(mexhost::transcript(), want);
     EXPECT_EQ(ticks, 2);
+
+    // The progress line follows the status check: an element that stops the call gets none.
+    std::vector<ElementSpec> mixed = {{"circ", {{"radius", 2e-3}}}, {"rect", {{"width", 1e-3}, {"height", 1e-3}}}};
+    mexhost::clear_transcript();
+    EXPECT_EQ(testutil::call_error(taperwave, arena, 1,
+                                   {testutil::transducer_array(arena, mixed), testutil::point_list(arena, {{0, 0, 1e-2}}),
+                                    testutil::medium(arena), arena.scalar(8), arena.scalar(1e6), arena.scalar(0),
+                                    arena.scalar(1)}),
+              "This function is not implemented for this transducer shape.");
+    want = {{K::warning, "The use of the display flag was deprecated.\n"},
+            {K::print, "Transducer 1 of 2 done\n"},
+            {K::error, "This function is not implemented for this transducer shape."}};
+    EXPECT_EQ(mexhost::transcript(), want);
+    EXPECT_EQ(ticks, 3);
     mexhost::register_function("yieldtick", nullptr);
 }
 
