@@ -31,6 +31,12 @@ function test_cw_plugins()
   sum_one = 2 * exp(0.3i) * floatwave(el, grid, m, 8, f0) + 0.5 * exp(-1i) * floatwave(el2, grid, m, 8, f0);
   assert(floatwave(both, grid, m, 8, f0), sum_one, 1e-9 * max(abs(sum_one)));
 
+  % An empty array gives zeros of the grid's shape (Octave hands an all-zero complex
+  % result back as real).
+  z = floatwave(el([]), grid, m, 8, f0);
+  assert(size(z), [rows(pts), 1]);
+  assert(all(z == 0));
+
   % A lattice gives nx x ny x nz, x fastest.
   lat = struct('xmin', -2e-3, 'xmax', 2e-3, 'ymin', 0, 'ymax', 1e-3, 'zmin', 5e-3, 'zmax', 7e-3, 'delta', [1e-3 1e-3 1e-3]);
   P = lanewave(el, lat, m, 6, f0);
