@@ -117,6 +117,8 @@ QUARN_HOST_API bool mxIsChar(const mxArray* a);
 QUARN_HOST_API bool mxIsLogical(const mxArray* a);
 QUARN_HOST_API bool mxIsCell(const mxArray* a);
 QUARN_HOST_API bool mxIsEmpty(const mxArray* a);
+/* This host makes no sparse arrays: always false. */
+QUARN_HOST_API bool mxIsSparse(const mxArray* a);
 QUARN_HOST_API size_t mxGetM(const mxArray* a);
 QUARN_HOST_API size_t mxGetN(const mxArray* a);
 QUARN_HOST_API size_t mxGetNumberOfElements(const mxArray* a);

@@ -239,6 +239,10 @@ bool mxIsChar(const mxArray* a) { return check(a, "mxIsChar")->cls == mxCHAR_CLA
 bool mxIsLogical(const mxArray* a) { return check(a, "mxIsLogical")->cls == mxLOGICAL_CLASS; }
 bool mxIsCell(const mxArray* a) { return check(a, "mxIsCell")->cls == mxCELL_CLASS; }
 bool mxIsEmpty(const mxArray* a) { return count_elements(check(a, "mxIsEmpty")->dims) == 0; }
+bool mxIsSparse(const mxArray* a) {
+    check(a, "mxIsSparse");
+    return false;
+}
 size_t mxGetM(const mxArray* a) { return check(a, "mxGetM")->dims[0]; }
 size_t mxGetN(const mxArray* a) {
     check(a, "mxGetN");

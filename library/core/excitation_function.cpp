@@ -33,7 +33,9 @@ const char* const kAnalyticFields[] = {"type", "A0", "f0", "pulse_width", "B"};
 }
 
 bool is_real_double_signal(const mxArray* a) {
-    return a != nullptr && mxIsDouble(a) && !mxIsComplex(a) && mxGetNumberOfElements(a) > 0 && mxGetN(a) > 0;
+    // A sparse array's data holds only its nonzero values, not one per sample.
+    return a != nullptr && mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a) && mxGetNumberOfElements(a) > 0 &&
+           mxGetN(a) > 0;
 }
 
 // A field holding one real number (numeric or logical).

@@ -82,10 +82,6 @@ int CircularTransducer::kzk_cw() {
     const double N = medium->_beta * radius * radius * omega * omega * u0 * 0.5 / (c * c * c);
     const double p0 = medium->_rho_density * u0 * c;
 
-    kzk::GridTables tables;
-    if (!tables.take(nx, nz)) return status_out_of_memory;
-    kzk::normalize_grid(grid, radius, zR, tables.xi, tables.sigma, tables.z);
-
     kzk::HarmonicMarch march;
     march.M = M;
     march.NH = NH;
@@ -93,17 +89,11 @@ int CircularTransducer::kzk_cw() {
     march.dx = static_cast<double>(X) / (M + 1);
     march.extent = P0;
     march.growth = P2;
-    march.nx = nx;
-    march.nz = nz;
-    march.xi = tables.xi;
-    march.sigma = tables.sigma;
     march.nodes_per_radius = P1;
     march.stretched = F > 0;
     march.scale = p0;
-    march.out_re = complex_pressure_real;
-    march.out_im = complex_pressure_imag;
     DiscOps ops(*this, X, M, NH, F, alpha, N);
-    return kzk::march_harmonic(march, ops);
+    return kzk::run_element_harmonic(march, ops, grid, radius, zR, complex_pressure_real, complex_pressure_imag);
 }
 
 int CircularTransducer::kzk_transient() {
@@ -111,7 +101,6 @@ int CircularTransducer::kzk_transient() {
     TimeSamples const& tv = *time_vector;
     // The solver fills the x-z plane of a lattice; a list of points has none.
     if (!grid.regular) return status_ok;
-    const int nx = grid.nx, nz = grid.nz;
 
     const float u0 = static_cast<float>(amplitude);
     const double c = medium->_soundspeed;
@@ -133,52 +122,19 @@ int CircularTransducer::kzk_transient() {
     const float N = static_cast<float>(medium->_beta * radius * radius * omega * omega * u0 * 0.5 / (c * c * c));
     mexPrintf("    - Knonlinearity: %e\n", static_cast<double>(N));
     const double p0 = c * u0 * medium->_rho_density;
-    if (!(ntau >= 1) || nx < 1 || nz < 1) return status_ok;
-    const int NT = ntau + 1;
-    const int nt_out = kzk::clamped_count((tv.tmax() - tv.tmin()) * omega / dtau, 0, 1 << 30);
 
-    kzk::GridTables tables;
-    if (!tables.take(nx, nz)) return status_out_of_memory;
-    kzk::normalize_grid(grid, radius, zR, tables.xi, tables.sigma, tables.z);
-    double* tau = static_cast<double*>(mxCalloc(static_cast<std::size_t>(NT), sizeof(double)));
-    double* store = static_cast<double*>(mxCalloc(static_cast<std::size_t>(nx) * nz * NT, sizeof(double)));
-    int status = status_out_of_memory;
-    if (tau != nullptr && store != nullptr) {
-        // The retarded times of the axis: the time vector's tau values when it
-        // holds them, the axis itself otherwise.
-        const bool prepared = tv.ntau >= NT;
-        for (int k = 0; k < NT; ++k) tau[k] = prepared ? tv.tau_index_value(k) : tau_min + k * static_cast<double>(dtau);
-
-        kzk::TransientMarch march;
-        march.M = M;
-        march.nodes_per_radius = Q1;
-        march.step = integral->kzk_parameters[2];
-        march.implicit = integral->kzk_parameters[3] == 1.0f;
-        march.diffraction = integral->kzk_parameters[4] == 1.0f;
-        march.diffraction_scale = 1.0f;
-        march.alpha = alpha;
-        march.nonlinearity = N;
-        march.omega = omega;
-        march.tau_min = tau_min;
-        march.dtau = dtau;
-        march.ntau = ntau;
-        march.tau = tau;
-        march.source_first = kzk::clamped_count(-tau_min / dtau, -(1 << 30), ntau + 1);
-        march.source_count = kzk::clamped_count(transducer_two_pi * f0 * excitation->pulse_width / dtau + 1, 0, NT);
-        march.focus_gain = 0.0f;
-        ExcitationFunction const* drive = excitation;
-        march.source = [drive](double t) { return drive->at(t); };
-        march.warn_when_multivalued = false;
-        march.nx = nx;
-        march.nz = nz;
-        march.xi = tables.xi;
-        march.sigma = tables.sigma;
-        march.store = store;
-        status = kzk::march_transient(march);
-        if (status == status_ok && nt_out > 0)
-            kzk::write_transient_output(march, tables.z, c, tv, nt_out, p0, transient_pressure);
-    }
-    if (store != nullptr) mxFree(store);
-    if (tau != nullptr) mxFree(tau);
-    return status;
+    kzk::TransientMarch march;
+    march.M = M;
+    march.nodes_per_radius = Q1;
+    march.diffraction_scale = 1.0f;
+    march.alpha = alpha;
+    march.nonlinearity = N;
+    march.omega = omega;
+    march.tau_min = tau_min;
+    march.dtau = dtau;
+    march.ntau = ntau;
+    march.focus_gain = 0.0f;
+    march.warn_when_multivalued = false;
+    return kzk::run_element_transient(march, grid, tv, *integral, excitation, f0, radius, zR, c, p0,
+                                      transient_pressure);
 }

@@ -4,6 +4,7 @@
 #define QUARN_TRANSDUCERS_CIRCULAR_TRANSDUCER_H
 
 #include "core/transducer.h"
+#include "core/work_array.h"
 
 #include <complex>
 #include <cstddef>
@@ -79,37 +80,34 @@ protected:
 // Pieces of the disc field shared with the ring.
 namespace disc_field {
 
-// A table of doubles from MATLAB's allocator, released on every way out of the
-// method that took it.
-class WorkArray {
-public:
-    WorkArray() = default;
-    explicit WorkArray(int n) { take(n); }
-    WorkArray(const WorkArray&) = delete;
-    WorkArray& operator=(const WorkArray&) = delete;
-    ~WorkArray() {
-        if (p_ != nullptr) mxFree(p_);
-    }
-    // At least one entry is requested so that an empty table is still a block.
-    void take(int n) {
-        std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 1;
-        p_ = static_cast<double*>(mxMalloc(count * sizeof(double)));
-    }
-    bool ok() const { return p_ != nullptr; }
-    double& operator[](int i) { return p_[i]; }
-    double operator[](int i) const { return p_[i]; }
-    double* data() { return p_; }
-
-private:
-    double* p_ = nullptr;
-};
-
 // The shared Gauss-Legendre rule on [-1, 1], mapped to [0, pi] into the caller's
 // tables (the shared table itself is left as it is).
 void map_rule_to_half_turn(NumericalIntegration const& rule, double* node, double* weight);
 
 // Wavenumber 2 pi f / c, formed as 2 pi over the wavelength.
 double wavenumber(double f, double c);
+
+// The rule's angle nodes on [0, pi] as cosines: cos_psi[j] and the weights w[j].
+void angle_nodes(NumericalIntegration const& rule, double* cos_psi, double* w);
+
+// Chord factors of the disc of radius r: C2[j] = 2 r cos psi_j.
+void rim_chords(double r, int N, double const* cos_psi, double* C2);
+
+// Midpoints of N equal steps dr from 0, r[m] = (m + 1/2) dr, and their squares.
+void radial_midpoints(int N, double dr, double* r, double* r2);
+
+// Cosines of the midpoints of N equal steps dphi from 0.
+void midpoint_cosines(int N, double dphi, double* cos_phi);
+
+// The polar midpoint grid of the half disc of radius a: N rings of width
+// dr = a / N at the radii r (squares r2) and N azimuth steps dphi = pi / N with
+// the cosines cos_phi of their midpoints.
+struct HalfDiscGrid {
+    HalfDiscGrid(int N, double a);
+    int N;
+    double dphi, dr;
+    WorkArray<double> r, r2, cos_phi;
+};
 
 // ---------------------------------------------------------------------------
 // Impulse response of one disc, shared by the disc and the ring.
@@ -124,28 +122,6 @@ void impulse_response_trace(double r, double c, double rho, double z, TimeSample
 
 // ---------------------------------------------------------------------------
 // Transient nearfield method of one disc, shared by the disc and the ring.
-
-// A table of n values of type T from MATLAB's allocator, sized in size_t and
-// released on every way out of the method that took it.
-template <typename T>
-class Table {
-public:
-    Table() = default;
-    explicit Table(std::size_t n) { take(n); }
-    Table(const Table&) = delete;
-    Table& operator=(const Table&) = delete;
-    ~Table() {
-        if (p_ != nullptr) mxFree(p_);
-    }
-    void take(std::size_t n) { p_ = static_cast<T*>(mxMalloc((n > 0 ? n : 1) * sizeof(T))); }
-    T& operator[](std::size_t i) { return p_[i]; }
-    T operator[](std::size_t i) const { return p_[i]; }
-    T* data() { return p_; }
-    T const* data() const { return p_; }
-
-private:
-    T* p_ = nullptr;
-};
 
 // What every transient method reads once per call.
 struct TransientCall {
@@ -170,9 +146,6 @@ std::size_t window_index(double x, std::size_t nt);
 // a * b entries; ends the call when a table of that many entries (of up to 16
 // bytes each) could not even be addressed.
 std::size_t table_size(std::size_t a, std::size_t b);
-
-// Angle nodes of the shared rule on [0, pi]: cos_psi[j] and the weights w[j].
-void angle_nodes(NumericalIntegration const& rule, double* cos_psi, double* w);
 
 // Node tables of the disc of radius r: C2[j] = 2 r cos psi_j and the node
 // weight W[j] = w_j rho0 c r / pi.
@@ -218,6 +191,36 @@ void float_disc_nodes(double r, double rho0, double c, int N, double const* cos_
 template <typename P>
 void add_low_precision_disc(TransientCall const& s, FloatDiscView const& d, float x, float y, float z, double td,
                             bool divide, int M, P* S, P const* T, P* p);
+
+// ---------------------------------------------------------------------------
+// Whole-element transient passes of the disc (a = 0) and the ring (the disc of
+// radius b minus the disc of radius a, the inner one left out unless a > 0).
+// Each loops over the grid points in front of the face (z >= 0), scales the
+// trace by the amplitude and adds it into the element's transient output.
+
+// The decomposed nearfield pressure: Term double takes the real time-space
+// decomposition (fnm_tsd), Term std::complex<double> the complex one of a
+// sampled signal (fnm_fdtsd); M terms.  Both discs go into one trace.
+template <typename Term>
+void superpose_decomposed_discs(Transducer& element, CoordinateGrid const& grid, NumericalIntegration const& rule,
+                                TransientCall const& s, int M, double b, double a, double amplitude);
+
+// The nearfield pressure by evaluating the excitation at every retarded time
+// (fnm_transient); each disc is its own trace and its own addition, the inner
+// one times -amplitude.
+void superpose_direct_discs(Transducer& element, CoordinateGrid const& grid, NumericalIntegration const& rule,
+                            TransientCall const& s, double b, double a, double amplitude);
+
+// The window of arrivals over the grid, the delay td included, of the discs
+// with the `count` radii: per point the earliest begin and the latest end of
+// its discs; point 0 sets the window, every point widens it.
+void impulse_window(Transducer& element, CoordinateGrid const& grid, double c, double td, double const* radii,
+                    int count, double* begin, double* end);
+
+// The spatial impulse response at every grid point (behind the face too): the
+// outer disc's times amplitude, then the inner disc's times -amplitude.
+void superpose_disc_impulse_responses(Transducer& element, CoordinateGrid const& grid, TimeSamples const& times,
+                                      double c, double td, double b, double a, double amplitude);
 
 }  // namespace disc_field
 

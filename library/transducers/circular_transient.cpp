@@ -27,7 +27,6 @@
 
 using disc_field::DiscView;
 using disc_field::FloatDiscView;
-using disc_field::Table;
 using disc_field::TransientCall;
 using disc_field::window_index;
 
@@ -69,18 +68,11 @@ std::size_t table_size(std::size_t a, std::size_t b) {
     return a * b;
 }
 
-void angle_nodes(NumericalIntegration const& rule, double* cos_psi, double* w) {
-    map_rule_to_half_turn(rule, cos_psi, w);
-    for (int j = 0; j < rule.get_npoints(); ++j) cos_psi[j] = std::cos(cos_psi[j]);
-}
-
 void disc_nodes(double r, double rho0, double c, int N, double const* cos_psi, double const* w, double* C2,
                 double* W) {
     const double scale = rho0 * c * r / kPi;
-    for (int j = 0; j < N; ++j) {
-        C2[j] = 2 * r * cos_psi[j];
-        W[j] = w[j] * scale;
-    }
+    rim_chords(r, N, cos_psi, C2);
+    for (int j = 0; j < N; ++j) W[j] = w[j] * scale;
 }
 
 void float_disc_nodes(double r, double rho0, double c, int N, double const* cos_psi, double const* w, float* C,
@@ -109,8 +101,14 @@ void subtract_plane_wave(TransientCall const& s, double r, double rho, double z,
 
 }  // namespace
 
-void add_tsd_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z, int M,
-                  double* S, double const* T, double* p) {
+namespace {
+
+// The angle integral of a decomposed disc: each node with weight F and delay
+// tau whose window holds samples [start, end) is handed to add_node; the plane
+// wave of the summed weights is subtracted after.
+template <typename AddNode>
+void decomposed_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z,
+                     double* p, AddNode add_node) {
     const double r = d.r;
     const double Q = rho * rho + r * r;
     const double z2 = z * z;
@@ -125,6 +123,16 @@ void add_tsd_disc(TransientCall const& s, double const* cos_psi, DiscView const&
         const std::size_t start = window_index(std::ceil(u * s.inv_dt), s.nt);
         const std::size_t end = window_index(std::floor((u + s.pw) * s.inv_dt) + 1, s.nt);
         if (start >= end) continue;
+        add_node(F, tau, start, end);
+    }
+    subtract_plane_wave(s, r, rho, z, d.sign * sumF, p);
+}
+
+}  // namespace
+
+void add_tsd_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z, int M,
+                  double* S, double const* T, double* p) {
+    decomposed_disc(s, cos_psi, d, rho, z, p, [&](double F, double tau, std::size_t start, std::size_t end) {
         s.excitation->spatial_tsd(S, tau);
         const double Fs = d.sign * F;
         for (int m = 0; m < M; ++m) {
@@ -132,25 +140,12 @@ void add_tsd_disc(TransientCall const& s, double const* cos_psi, DiscView const&
             double const* Tm = T + static_cast<std::size_t>(m) * s.nt;
             for (std::size_t k = start; k < end; ++k) p[k] += coef * Tm[k];
         }
-    }
-    subtract_plane_wave(s, r, rho, z, d.sign * sumF, p);
+    });
 }
 
 void add_fdtsd_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z, int M,
                     std::complex<double>* S, std::complex<double> const* T, double* p) {
-    const double r = d.r;
-    const double Q = rho * rho + r * r;
-    const double z2 = z * z;
-    double sumF = 0.0;
-    for (int j = 0; j < s.N; ++j) {
-        const double D = Q - d.C2[j] * rho;
-        const double F = d.W[j] * ((cos_psi[j] * rho - r) / D);
-        const double tau = std::sqrt(D + z2) * s.inv_c;
-        sumF += F;
-        const double u = tau + s.td - s.t0;
-        const std::size_t start = window_index(std::ceil(u * s.inv_dt), s.nt);
-        const std::size_t end = window_index(std::floor((u + s.pw) * s.inv_dt) + 1, s.nt);
-        if (start >= end) continue;
+    decomposed_disc(s, cos_psi, d, rho, z, p, [&](double F, double tau, std::size_t start, std::size_t end) {
         s.excitation->spatial_tsd(S, tau);
         const double Fs = d.sign * F;
         for (int m = 0; m < M; ++m) {
@@ -158,8 +153,7 @@ void add_fdtsd_disc(TransientCall const& s, double const* cos_psi, DiscView cons
             std::complex<double> const* Tm = T + static_cast<std::size_t>(m) * s.nt;
             for (std::size_t k = start; k < end; ++k) p[k] += (Sm * Tm[k]).real() * Fs;
         }
-    }
-    subtract_plane_wave(s, r, rho, z, d.sign * sumF, p);
+    });
 }
 
 void add_direct_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z,
@@ -239,14 +233,97 @@ template void add_low_precision_disc<float>(TransientCall const&, FloatDiscView 
 template void add_low_precision_disc<double>(TransientCall const&, FloatDiscView const&, float, float, float, double,
                                              bool, int, double*, double const*, double*);
 
+namespace {
+
+// The decomposed pressure of one disc into p, by the decomposition of Term.
+void add_decomposed_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z,
+                         int M, double* S, double const* T, double* p) {
+    add_tsd_disc(s, cos_psi, d, rho, z, M, S, T, p);
+}
+void add_decomposed_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z,
+                         int M, std::complex<double>* S, std::complex<double> const* T, double* p) {
+    add_fdtsd_disc(s, cos_psi, d, rho, z, M, S, T, p);
+}
+
+double projected_radius(CartesianCoordinate const& p) { return std::sqrt(p.x * p.x + p.y * p.y); }
+
+// The angle nodes and the node tables of the disc of radius b and, when a > 0,
+// of the disc of radius a (whose view carries inner_sign).
+struct DiscPair {
+    DiscPair(NumericalIntegration const& rule, TransientCall const& s, double b, double a, double inner_sign)
+        : cos_psi(s.N), w(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N) {
+        angle_nodes(rule, cos_psi.data(), w.data());
+        disc_nodes(b, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Cb.data(), Wb.data());
+        if (a > 0) disc_nodes(a, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Ca.data(), Wa.data());
+        outer = DiscView{b, Cb.data(), Wb.data(), 1.0};
+        inner = DiscView{a, Ca.data(), Wa.data(), inner_sign};
+    }
+    WorkArray<double> cos_psi, w, Cb, Ca, Wb, Wa;
+    DiscView outer{}, inner{};
+};
+
+}  // namespace
+
+template <typename Term>
+void superpose_decomposed_discs(Transducer& element, CoordinateGrid const& grid, NumericalIntegration const& rule,
+                                TransientCall const& s, int M, double b, double a, double amplitude) {
+    const std::size_t nt = s.nt;
+    const int npoints = grid.npoints;
+
+    WorkArray<double> p(nt);
+    WorkArray<Term> S(M), T(table_size(nt, M));
+    s.excitation->temporal_tsd(T.data(), s.times, s.times->nt, s.td);
+    const DiscPair d(rule, s, b, a, -1.0);
+
+    element.InitializeRotationMatrix();
+    for (int i = 0; i < npoints; ++i) {
+        const CartesianCoordinate pt = element.rotateTranslate(grid.spatial_index_value(i));
+        if (pt.z < 0) continue;
+        const double rho = projected_radius(pt);
+        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
+        add_decomposed_disc(s, d.cos_psi.data(), d.outer, rho, pt.z, M, S.data(), T.data(), p.data());
+        if (a > 0) add_decomposed_disc(s, d.cos_psi.data(), d.inner, rho, pt.z, M, S.data(), T.data(), p.data());
+        for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
+        element.superpose_transient_pressure(i, p.data());
+    }
+}
+
+template void superpose_decomposed_discs<double>(Transducer&, CoordinateGrid const&, NumericalIntegration const&,
+                                                 TransientCall const&, int, double, double, double);
+template void superpose_decomposed_discs<std::complex<double>>(Transducer&, CoordinateGrid const&,
+                                                               NumericalIntegration const&, TransientCall const&, int,
+                                                               double, double, double);
+
+void superpose_direct_discs(Transducer& element, CoordinateGrid const& grid, NumericalIntegration const& rule,
+                            TransientCall const& s, double b, double a, double amplitude) {
+    const std::size_t nt = s.nt;
+    const int npoints = grid.npoints;
+
+    WorkArray<double> F(s.N), tau(s.N), p(nt);
+    const DiscPair d(rule, s, b, a, 1.0);
+
+    element.InitializeRotationMatrix();
+    for (int i = 0; i < npoints; ++i) {
+        const CartesianCoordinate pt = element.rotateTranslate(grid.spatial_index_value(i));
+        if (pt.z < 0) continue;
+        const double rho = projected_radius(pt);
+        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
+        add_direct_disc(s, d.cos_psi.data(), d.outer, rho, pt.z, F.data(), tau.data(), p.data());
+        for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
+        element.superpose_transient_pressure(i, p.data());
+        if (a > 0) {
+            for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
+            add_direct_disc(s, d.cos_psi.data(), d.inner, rho, pt.z, F.data(), tau.data(), p.data());
+            for (std::size_t k = 0; k < nt; ++k) p[k] *= -amplitude;
+            element.superpose_transient_pressure(i, p.data());
+        }
+    }
+}
+
 }  // namespace disc_field
 
-using disc_field::add_direct_disc;
-using disc_field::add_fdtsd_disc;
 using disc_field::add_low_precision_disc;
-using disc_field::add_tsd_disc;
 using disc_field::angle_nodes;
-using disc_field::disc_nodes;
 using disc_field::read_transient_call;
 using disc_field::table_size;
 
@@ -256,25 +333,8 @@ int CircularTransducer::fnm_tsd() {
     const TransientCall s = read_transient_call(excitation, time_vector, integral, medium, time_delay);
     if (silent_amplitude(amplitude)) return status_ok;
     const int M = terms > 0 ? terms : 0;
-    const std::size_t nt = s.nt;
-    const int npoints = global_coordinate_grid->npoints;
-
-    Table<double> cos_psi(s.N), w(s.N), C2(s.N), W(s.N), p(nt), S(M), T(table_size(nt, M));
-    excitation->temporal_tsd(T.data(), time_vector, time_vector->nt, time_delay);
-    angle_nodes(*integral, cos_psi.data(), w.data());
-    disc_nodes(radius, s.rho0, s.c, s.N, cos_psi.data(), w.data(), C2.data(), W.data());
-    const DiscView disc{radius, C2.data(), W.data(), 1.0};
-
-    InitializeRotationMatrix();
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate pt = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        if (pt.z < 0) continue;
-        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
-        add_tsd_disc(s, cos_psi.data(), disc, std::sqrt(pt.x * pt.x + pt.y * pt.y), pt.z, M, S.data(), T.data(),
-                     p.data());
-        for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
-        superpose_transient_pressure(i, p.data());
-    }
+    disc_field::superpose_decomposed_discs<double>(*this, *global_coordinate_grid, *integral, s, M, radius, 0.0,
+                                                   amplitude);
     return status_ok;
 }
 
@@ -287,50 +347,15 @@ int CircularTransducer::fnm_fdtsd() {
     const TransientCall s = read_transient_call(excitation, time_vector, integral, medium, time_delay);
     if (silent_amplitude(amplitude)) return status_ok;
     const int M = terms > 0 ? terms : 0;
-    const std::size_t nt = s.nt;
-    const int npoints = global_coordinate_grid->npoints;
-
-    Table<double> cos_psi(s.N), w(s.N), C2(s.N), W(s.N), p(nt);
-    Table<std::complex<double>> S(M), T(table_size(nt, M));
-    excitation->temporal_tsd(T.data(), time_vector, time_vector->nt, time_delay);
-    angle_nodes(*integral, cos_psi.data(), w.data());
-    disc_nodes(radius, s.rho0, s.c, s.N, cos_psi.data(), w.data(), C2.data(), W.data());
-    const DiscView disc{radius, C2.data(), W.data(), 1.0};
-
-    InitializeRotationMatrix();
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate pt = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        if (pt.z < 0) continue;
-        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
-        add_fdtsd_disc(s, cos_psi.data(), disc, std::sqrt(pt.x * pt.x + pt.y * pt.y), pt.z, M, S.data(), T.data(),
-                       p.data());
-        for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
-        superpose_transient_pressure(i, p.data());
-    }
+    disc_field::superpose_decomposed_discs<std::complex<double>>(*this, *global_coordinate_grid, *integral, s, M,
+                                                                 radius, 0.0, amplitude);
     return status_ok;
 }
 
 int CircularTransducer::fnm_transient() {
     const TransientCall s = read_transient_call(excitation, time_vector, integral, medium, time_delay);
     if (silent_amplitude(amplitude)) return status_ok;
-    const std::size_t nt = s.nt;
-    const int npoints = global_coordinate_grid->npoints;
-
-    Table<double> cos_psi(s.N), w(s.N), C2(s.N), W(s.N), F(s.N), tau(s.N), p(nt);
-    angle_nodes(*integral, cos_psi.data(), w.data());
-    disc_nodes(radius, s.rho0, s.c, s.N, cos_psi.data(), w.data(), C2.data(), W.data());
-    const DiscView disc{radius, C2.data(), W.data(), 1.0};
-
-    InitializeRotationMatrix();
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate pt = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        if (pt.z < 0) continue;
-        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
-        add_direct_disc(s, cos_psi.data(), disc, std::sqrt(pt.x * pt.x + pt.y * pt.y), pt.z, F.data(), tau.data(),
-                        p.data());
-        for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
-        superpose_transient_pressure(i, p.data());
-    }
+    disc_field::superpose_direct_discs(*this, *global_coordinate_grid, *integral, s, radius, 0.0, amplitude);
     return status_ok;
 }
 
@@ -350,8 +375,8 @@ int CircularTransducer::fnm_tsd_single(bool divide) {
     const int npoints = global_coordinate_grid->npoints;
     const float td = static_cast<float>(time_delay);
 
-    Table<double> cos_psi(s.N), w(s.N);
-    Table<float> C(s.N), C2(s.N), W(s.N), p(nt), S(M), T(table_size(nt, M));
+    WorkArray<double> cos_psi(s.N), w(s.N);
+    WorkArray<float> C(s.N), C2(s.N), W(s.N), p(nt), S(M), T(table_size(nt, M));
     excitation->temporal_tsd(T.data(), time_vector, time_vector->nt, td);
     angle_nodes(*integral, cos_psi.data(), w.data());
     disc_field::float_disc_nodes(radius, s.rho0, s.c, s.N, cos_psi.data(), w.data(), C.data(), C2.data(), W.data());
@@ -382,16 +407,12 @@ int CircularTransducer::rayleigh_transient() {
     const std::size_t cells = table_size(static_cast<std::size_t>(N), static_cast<std::size_t>(N));
     const int npoints = global_coordinate_grid->npoints;
     const double a = radius;
-    const double dr = a / N;
-    const double dphi = kPi / N;
     const double K = 2 * s.rho0 / transducer_two_pi;
 
-    Table<double> cos_phi(N), r(N), r2(N), A(cells), delay(cells), p(nt);
-    for (int m = 0; m < N; ++m) {
-        cos_phi[m] = std::cos((m + 0.5) * dphi);
-        r[m] = (m + 0.5) * dr;
-        r2[m] = r[m] * r[m];
-    }
+    const disc_field::HalfDiscGrid g(N, a);
+    const double dr = g.dr, dphi = g.dphi;
+    WorkArray<double> const &r = g.r, &r2 = g.r2, &cos_phi = g.cos_phi;
+    WorkArray<double> A(cells), delay(cells), p(nt);
 
     InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {

@@ -24,6 +24,8 @@
 #include <functional>
 
 class CoordinateGrid;
+class ExcitationFunction;
+class NumericalIntegration;
 class TimeSamples;
 
 namespace kzk {
@@ -166,6 +168,28 @@ int clamped_count(double v, int lo, int hi);
 // column sits at the lower bound.  Arrays hold nz and nx entries.
 void normalize_grid(CoordinateGrid const& g, double radius, double range_scale, float* xi, double* sigma,
                     double* z);
+
+// The march of one element on its lattice.  The caller sets what belongs to
+// the element (M, NH, dx, extent, growth, nodes_per_radius, stretched, scale);
+// this takes the lattice tables (radii normalized by `radius`, ranges by
+// `range_scale`), runs the march into out_re / out_im and releases the tables.
+// Returns 0, or 2 when the work memory could not be obtained.
+int run_element_harmonic(HarmonicMarch march, HarmonicOps& ops, CoordinateGrid const& grid, double radius,
+                         double range_scale, double* out_re, double* out_im);
+
+// The time-domain march of one element on its lattice.  The caller sets what
+// belongs to the element (M, nodes_per_radius, diffraction_scale, alpha,
+// nonlinearity, omega, tau_min, dtau, ntau, focus_gain,
+// warn_when_multivalued); this sets the rest from the integration settings
+// (range step, implicit and diffraction flags), the drive (f0, its pulse width
+// and waveform) and the time vector, runs the march and writes the pressure,
+// scale times the stored waveforms, into out.  Radii are normalized by
+// `radius`, ranges by `range_scale`.  Nothing happens without a retarded-time
+// interval or lattice points.  Returns 0, or 2 when the work memory could not
+// be obtained.
+int run_element_transient(TransientMarch march, CoordinateGrid const& grid, TimeSamples const& tv,
+                          NumericalIntegration const& integral, ExcitationFunction const* drive, float f0,
+                          double radius, double range_scale, double c, double scale, double* out);
 
 }  // namespace kzk
 

@@ -13,6 +13,7 @@
 #include "core/numeric_helpers.h"
 #include "core/numerical_integration.h"
 #include "core/sse_math.h"
+#include "core/work_array.h"
 
 #include <cmath>
 #include <complex>
@@ -31,22 +32,6 @@ constexpr double kDbPerNeper = 8.685889638065037;
 // finite in time and memory.  It is reached only a few nanometres from the face
 // of a millimetre-sized element.
 constexpr double kMaxRadiatorOrder = 2048.0;
-
-// A block of n values from MATLAB's allocator, released on scope exit.
-template <typename T>
-class WorkArray {
-public:
-    explicit WorkArray(int n)
-        : p_(static_cast<T*>(mxMalloc(sizeof(T) * static_cast<std::size_t>(n > 0 ? n : 1)))) {}
-    ~WorkArray() { mxFree(p_); }
-    WorkArray(const WorkArray&) = delete;
-    WorkArray& operator=(const WorkArray&) = delete;
-    T& operator[](int j) { return p_[j]; }
-    const T& operator[](int j) const { return p_[j]; }
-
-private:
-    T* p_;
-};
 
 // Lanes below `count` all ones, the others zero.
 inline __m128 lane_mask(int count) {

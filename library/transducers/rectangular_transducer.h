@@ -89,6 +89,9 @@ private:
 
     void clear_tsd_buffers();
     int farfield(bool lossy);
+    // fnm_tsd (Term double) and fnm_fdtsd (Term std::complex<double>).
+    template <typename Term>
+    int fnm_tsd_double_precision();
 };
 
 #endif

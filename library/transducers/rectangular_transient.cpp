@@ -24,6 +24,7 @@
 #include "core/medium.h"
 #include "core/numerical_integration.h"
 #include "core/time_samples.h"
+#include "core/work_array.h"
 
 #include <cmath>
 #include <complex>
@@ -33,20 +34,6 @@ namespace {
 
 // -2 pi rounded to single precision.
 constexpr float kMinusTwoPiF = -6.2831855f;
-
-// A block of n values from MATLAB's allocator, released on scope exit.
-template <typename T>
-class WorkArray {
-public:
-    explicit WorkArray(std::size_t n) : p_(static_cast<T*>(mxMalloc(sizeof(T) * (n > 0 ? n : 1)))) {}
-    ~WorkArray() { mxFree(p_); }
-    WorkArray(const WorkArray&) = delete;
-    WorkArray& operator=(const WorkArray&) = delete;
-    T* get() const { return p_; }
-
-private:
-    T* p_;
-};
 
 template <typename T>
 T* take(std::size_t n) {
@@ -82,47 +69,42 @@ struct EdgeTables {
     int N;
 };
 
+// The terms of one pair of parallel edges at distances Q1 and Q2 from the
+// point, integrated along the edges over the other coordinate, whose distances
+// to the ends of the edges are P1 and P2: split at the point's projection on
+// the unit-interval rule with squared nodes when it lies strictly between the
+// ends (P1, P2 > 0), otherwise whole on the rule scaled to the edge (its
+// nodes and weights; u0 is the point's coordinate along the edge).
+template <typename T, typename Fn>
+void edge_pair_terms(const EdgeTables<T>& t, const T* nodes, const T* weights, T u0, T P1, T P2, T Q1, T Q2, Fn& term) {
+    const T P1sq = P1 * P1, P2sq = P2 * P2, Q1sq = Q1 * Q1, Q2sq = Q2 * Q2;
+    if (P1 > T(0) && P2 > T(0)) {
+        for (int j = 0; j < t.N; ++j) {
+            T q = t.s[j] * P1sq;
+            term(0, t.h[j], P1 * Q1, Q1sq + q);
+            term(1, t.h[j], P1 * Q2, q + Q2sq);
+            q = t.s[j] * P2sq;
+            term(2, t.h[j], P2 * Q1, Q1sq + q);
+            term(3, t.h[j], P2 * Q2, q + Q2sq);
+        }
+    } else {
+        for (int j = 0; j < t.N; ++j) {
+            const T u = nodes[j] + u0;
+            const T u2 = u * u;
+            term(0, weights[j], Q1, Q1sq + u2);
+            term(1, weights[j], Q2, u2 + Q2sq);
+        }
+    }
+}
+
 // Calls term(slot, weight, F, d2) for every edge term of the point (x, y), in
 // the order of the CW nearfield sum: the x-part, then the y-part; slot numbers
 // the terms of one abscissa (0 to 3).
 template <typename T, typename Fn>
 void for_each_edge_term(const EdgeTables<T>& t, T x, T y, T a, T b, Fn&& term) {
     const T px = a + x, mx = a - x, py = b + y, my = b - y;
-    const T px2 = px * px, mx2 = mx * mx, py2 = py * py, my2 = my * my;
-    if (px > T(0) && mx > T(0)) {
-        for (int j = 0; j < t.N; ++j) {
-            T q = t.s[j] * px2;
-            term(0, t.h[j], px * py, py2 + q);
-            term(1, t.h[j], px * my, q + my2);
-            q = t.s[j] * mx2;
-            term(2, t.h[j], mx * py, py2 + q);
-            term(3, t.h[j], mx * my, q + my2);
-        }
-    } else {
-        for (int j = 0; j < t.N; ++j) {
-            const T u = t.X[j] + x;
-            const T u2 = u * u;
-            term(0, t.WX[j], py, py2 + u2);
-            term(1, t.WX[j], my, u2 + my2);
-        }
-    }
-    if (py > T(0) && my > T(0)) {
-        for (int j = 0; j < t.N; ++j) {
-            T q = t.s[j] * my2;
-            term(0, t.h[j], px * my, px2 + q);
-            term(1, t.h[j], mx * my, q + mx2);
-            q = t.s[j] * py2;
-            term(2, t.h[j], px * py, px2 + q);
-            term(3, t.h[j], mx * py, q + mx2);
-        }
-    } else {
-        for (int j = 0; j < t.N; ++j) {
-            const T v = t.Y[j] + y;
-            const T v2 = v * v;
-            term(0, t.WY[j], px, px2 + v2);
-            term(1, t.WY[j], mx, v2 + mx2);
-        }
-    }
+    edge_pair_terms(t, t.X, t.WX, x, px, mx, py, my, term);
+    edge_pair_terms(t, t.Y, t.WY, y, my, py, px, mx, term);
 }
 
 // Nearest distance from (x, y, z) to the face |x| <= a, |y| <= b.
@@ -257,9 +239,11 @@ void run_tsd_points(TsdPass<T, S>& w, Add&& add) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Double precision through the real decomposition
+// Double precision through a decomposition: Term double is the real one,
+// Term std::complex<double> the complex one of a sampled signal.
 
-int RectangularTransducer::fnm_tsd() {
+template <typename Term>
+int RectangularTransducer::fnm_tsd_double_precision() {
     const int M = excitation->number_of_tsd_terms();
     const int N = integral->get_npoints();
     const int nt = time_vector->nt;
@@ -270,57 +254,30 @@ int RectangularTransducer::fnm_tsd() {
     const std::size_t n = nt > 0 ? static_cast<std::size_t>(nt) : 0;
     const std::size_t terms = M > 0 ? static_cast<std::size_t>(M) : 0;
     WorkArray<double> s(N), h(N), X(N), WX(N), Y(N), WY(N), trace(n);
-    WorkArray<double> sp1(terms), sp2(terms), sp3(terms), sp4(terms), temporal(terms * n);
-    excitation->temporal_tsd(temporal.get(), time_vector, nt, time_delay);
+    WorkArray<Term> sp1(terms), sp2(terms), sp3(terms), sp4(terms), temporal(terms * n);
+    excitation->temporal_tsd(temporal.data(), time_vector, nt, time_delay);
 
     const double c = medium->_soundspeed;
     const double Pi = medium->_rho_density * c / (-transducer_two_pi);
     const double a = width * 0.5, b = height * 0.5;
-    fill_tables(integral, N, a, b, Pi, s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get());
+    fill_tables(integral, N, a, b, Pi, s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data());
     InitializeRotationMatrix();
 
-    TsdPass<double, double> w{this, global_coordinate_grid, time_vector, excitation,
-                              {s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get(), N},
-                              trace.get(), {sp1.get(), sp2.get(), sp3.get(), sp4.get()}, temporal.get(),
-                              nt, M, a, b, 1.0 / c, time_delay, t0, 1.0 / dt, excitation->pulse_width, amplitude};
+    TsdPass<double, Term> w{this, global_coordinate_grid, time_vector, excitation,
+                            {s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data(), N},
+                            trace.data(), {sp1.data(), sp2.data(), sp3.data(), sp4.data()}, temporal.data(),
+                            nt, M, a, b, 1.0 / c, time_delay, t0, 1.0 / dt, excitation->pulse_width, amplitude};
     run_tsd_points(w, [this](int i, const double* tr) { superpose_transient_pressure(i, tr); });
     return status_ok;
 }
 
-// ---------------------------------------------------------------------------
-// Double precision through the complex decomposition of a sampled signal
+int RectangularTransducer::fnm_tsd() { return fnm_tsd_double_precision<double>(); }
 
 int RectangularTransducer::fnm_fdtsd() {
     // The complex decomposition belongs to the sampled signal; an analytic pulse
     // has only its real one, which gives the same pressure.
     if (excitation->get_type() != 0) return fnm_tsd();
-
-    const int M = excitation->number_of_tsd_terms();
-    const int N = integral->get_npoints();
-    const int nt = time_vector->nt;
-    const double t0 = time_vector->time_index_value(0);
-    const double dt = time_vector->deltat();
-    if (silent_amplitude(amplitude)) return status_ok;
-
-    using Z = std::complex<double>;
-    const std::size_t n = nt > 0 ? static_cast<std::size_t>(nt) : 0;
-    const std::size_t terms = M > 0 ? static_cast<std::size_t>(M) : 0;
-    WorkArray<double> s(N), h(N), X(N), WX(N), Y(N), WY(N), trace(n);
-    WorkArray<Z> sp1(terms), sp2(terms), sp3(terms), sp4(terms), temporal(terms * n);
-    excitation->temporal_tsd(temporal.get(), time_vector, nt, time_delay);
-
-    const double c = medium->_soundspeed;
-    const double Pi = medium->_rho_density * c / (-transducer_two_pi);
-    const double a = width * 0.5, b = height * 0.5;
-    fill_tables(integral, N, a, b, Pi, s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get());
-    InitializeRotationMatrix();
-
-    TsdPass<double, Z> w{this, global_coordinate_grid, time_vector, excitation,
-                         {s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get(), N},
-                         trace.get(), {sp1.get(), sp2.get(), sp3.get(), sp4.get()}, temporal.get(),
-                         nt, M, a, b, 1.0 / c, time_delay, t0, 1.0 / dt, excitation->pulse_width, amplitude};
-    run_tsd_points(w, [this](int i, const double* tr) { superpose_transient_pressure(i, tr); });
-    return status_ok;
+    return fnm_tsd_double_precision<std::complex<double>>();
 }
 
 // ---------------------------------------------------------------------------
@@ -339,18 +296,18 @@ int RectangularTransducer::fnm_tsd_low_precision() {
     WorkArray<float> s(N), h(N), X(N), WX(N), Y(N), WY(N), trace(n);
     WorkArray<float> sp1(terms), sp2(terms), sp3(terms), sp4(terms), temporal(terms * n);
     const float tdf = static_cast<float>(time_delay);
-    excitation->temporal_tsd(temporal.get(), time_vector, nt, tdf);
+    excitation->temporal_tsd(temporal.data(), time_vector, nt, tdf);
 
     const float af = static_cast<float>(width * 0.5), bf = static_cast<float>(height * 0.5);
     const float cf = static_cast<float>(medium->_soundspeed);
     const float rhof = static_cast<float>(medium->_rho_density);
     const float Pi = (rhof * cf) / kMinusTwoPiF;
-    fill_tables(integral, N, af, bf, Pi, s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get());
+    fill_tables(integral, N, af, bf, Pi, s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data());
     InitializeRotationMatrix();
 
     TsdPass<float, float> w{this, global_coordinate_grid, time_vector, excitation,
-                            {s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get(), N},
-                            trace.get(), {sp1.get(), sp2.get(), sp3.get(), sp4.get()}, temporal.get(),
+                            {s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data(), N},
+                            trace.data(), {sp1.data(), sp2.data(), sp3.data(), sp4.data()}, temporal.data(),
                             nt, M, af, bf, 1.0f / cf, time_delay, static_cast<float>(t0),
                             static_cast<float>(1.0 / dt), static_cast<float>(excitation->pulse_width), amplitude};
     run_tsd_points(w, [this](int i, const float* tr) { superpose_transient_pressure(i, tr); });
@@ -372,11 +329,11 @@ int RectangularTransducer::fnm_transient() {
     const double c = medium->_soundspeed;
     const double Pi = medium->_rho_density * c / (-transducer_two_pi);
     const double a = width * 0.5, b = height * 0.5;
-    fill_tables(integral, N, a, b, Pi, s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get());
-    const EdgeTables<double> tables{s.get(), h.get(), X.get(), WX.get(), Y.get(), WY.get(), N};
+    fill_tables(integral, N, a, b, Pi, s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data());
+    const EdgeTables<double> tables{s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data(), N};
     const double pw = excitation->pulse_width;
     const double inv_c = 1.0 / c;
-    double* tr = trace.get();
+    double* tr = trace.data();
 
     InitializeRotationMatrix();
     const int npoints = global_coordinate_grid->npoints;

@@ -10,8 +10,10 @@
 #include <complex>
 #include <iostream>
 
-using disc_field::WorkArray;
-using disc_field::map_rule_to_half_turn;
+using disc_field::angle_nodes;
+using disc_field::midpoint_cosines;
+using disc_field::radial_midpoints;
+using disc_field::rim_chords;
 using disc_field::wavenumber;
 
 namespace {
@@ -63,14 +65,10 @@ int RingTransducer::fnm_cw() {
     const double k = wavenumber(f0, c);
     const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
 
-    WorkArray C(N), Cb(N), Ca(N), W(N);
-    map_rule_to_half_turn(*integral, C.data(), W.data());
-    for (int j = 0; j < N; ++j) {
-        const double cs = std::cos(C[j]);
-        C[j] = cs;
-        Cb[j] = 2 * b * cs;
-        Ca[j] = 2 * a * cs;
-    }
+    WorkArray<double> C(N), Cb(N), Ca(N), W(N);
+    angle_nodes(*integral, C.data(), W.data());
+    rim_chords(b, N, C.data(), Cb.data());
+    rim_chords(a, N, C.data(), Ca.data());
     const std::complex<double> Pb = medium->_rho_density * c * (b / kPi) * complex_weight;
     const std::complex<double> Pa = medium->_rho_density * c * (a / kPi) * complex_weight;
 
@@ -117,14 +115,10 @@ int RingTransducer::rayleigh_cw() {
     const double db = b / N;
     const double da = a / N;
     const double dphi = kPi / N;
-    WorkArray rb(N), rb2(N), ra(N), ra2(N), cos_phi(N);
-    for (int m = 0; m < N; ++m) {
-        rb[m] = (m + 0.5) * db;
-        rb2[m] = rb[m] * rb[m];
-        ra[m] = (m + 0.5) * da;
-        ra2[m] = ra[m] * ra[m];
-        cos_phi[m] = std::cos((m + 0.5) * dphi);
-    }
+    WorkArray<double> rb(N), rb2(N), ra(N), ra2(N), cos_phi(N);
+    radial_midpoints(N, db, rb.data(), rb2.data());
+    radial_midpoints(N, da, ra.data(), ra2.data());
+    midpoint_cosines(N, dphi, cos_phi.data());
 
     InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {

@@ -1,7 +1,7 @@
 // Transient field of the flat ring: that of the disc of the outer radius b minus
 // that of the disc of the inner radius a (left out when a is not above 0), by
 // the disc's own per-disc pieces (circular_transient.cpp and the impulse
-// response in circular_transducer.cpp).
+// response in circular_impulse.cpp).
 #include "transducers/ring_transducer.h"
 
 #include "core/coordinate_grid.h"
@@ -15,17 +15,10 @@
 #include <complex>
 #include <cstddef>
 
-using disc_field::DiscView;
 using disc_field::FloatDiscView;
-using disc_field::Table;
 using disc_field::TransientCall;
-using disc_field::WorkArray;
-using disc_field::add_direct_disc;
-using disc_field::add_fdtsd_disc;
 using disc_field::add_low_precision_disc;
-using disc_field::add_tsd_disc;
 using disc_field::angle_nodes;
-using disc_field::disc_nodes;
 using disc_field::read_transient_call;
 using disc_field::table_size;
 
@@ -33,32 +26,14 @@ namespace {
 
 const char kNoExcitation[] = "A transient field operation needs the element's excitation.";
 
-double projected_radius(CartesianCoordinate const& p) { return std::sqrt(p.x * p.x + p.y * p.y); }
-
 }  // namespace
 
 // The union of both discs' windows over all points; for a <= b it is the outer
 // disc's window.
 int RingTransducer::impulse_begin_and_end_times() {
-    const double c = medium->_soundspeed;
-    const int npoints = global_coordinate_grid->npoints;
-    InitializeRotationMatrix();
-    for (int i = 0; i == 0 || i < npoints; ++i) {
-        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        const double rho = projected_radius(p);
-        double begin_b, end_b, begin_a, end_a;
-        disc_field::arrival_window(outer_radius, c, rho, p.z, time_delay, &begin_b, &end_b);
-        disc_field::arrival_window(inner_radius, c, rho, p.z, time_delay, &begin_a, &end_a);
-        const double begin = std::fmin(begin_b, begin_a);
-        const double end = std::fmax(end_b, end_a);
-        if (i == 0) {
-            impulse_begin_time = begin;
-            impulse_end_time = end;
-        } else {
-            if (begin < impulse_begin_time) impulse_begin_time = begin;
-            if (end > impulse_end_time) impulse_end_time = end;
-        }
-    }
+    const double radii[2] = {outer_radius, inner_radius};
+    disc_field::impulse_window(*this, *global_coordinate_grid, medium->_soundspeed, time_delay, radii, 2,
+                               &impulse_begin_time, &impulse_end_time);
     return status_ok;
 }
 
@@ -66,23 +41,8 @@ int RingTransducer::impulse_begin_and_end_times() {
 // a > 0, the inner disc's times minus the amplitude.
 int RingTransducer::impulse_response() {
     if (silent_amplitude(amplitude)) return status_ok;
-    const int nt = time_vector->nt;
-    const int npoints = global_coordinate_grid->npoints;
-    const double c = medium->_soundspeed;
-    WorkArray h(nt);
-    InitializeRotationMatrix();
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        const double rho = projected_radius(p);
-        disc_field::impulse_response_trace(outer_radius, c, rho, p.z, *time_vector, time_delay, h.data());
-        for (int k = 0; k < nt; ++k) h[k] *= amplitude;
-        superpose_transient_pressure(i, h.data());
-        if (inner_radius > 0) {
-            disc_field::impulse_response_trace(inner_radius, c, rho, p.z, *time_vector, time_delay, h.data());
-            for (int k = 0; k < nt; ++k) h[k] *= -amplitude;
-            superpose_transient_pressure(i, h.data());
-        }
-    }
+    disc_field::superpose_disc_impulse_responses(*this, *global_coordinate_grid, *time_vector, medium->_soundspeed,
+                                                 time_delay, outer_radius, inner_radius, amplitude);
     return status_ok;
 }
 
@@ -92,30 +52,8 @@ int RingTransducer::fnm_tsd() {
     const TransientCall s = read_transient_call(excitation, time_vector, integral, medium, time_delay);
     if (silent_amplitude(amplitude)) return status_ok;
     const int M = terms > 0 ? terms : 0;
-    const std::size_t nt = s.nt;
-    const int npoints = global_coordinate_grid->npoints;
-    const double a = inner_radius;
-    const double b = outer_radius;
-
-    Table<double> cos_psi(s.N), w(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N), p(nt), S(M), T(table_size(nt, M));
-    excitation->temporal_tsd(T.data(), time_vector, time_vector->nt, time_delay);
-    angle_nodes(*integral, cos_psi.data(), w.data());
-    disc_nodes(b, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Cb.data(), Wb.data());
-    disc_nodes(a, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Ca.data(), Wa.data());
-    const DiscView outer{b, Cb.data(), Wb.data(), 1.0};
-    const DiscView inner{a, Ca.data(), Wa.data(), -1.0};
-
-    InitializeRotationMatrix();
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate pt = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        if (pt.z < 0) continue;
-        const double rho = projected_radius(pt);
-        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
-        add_tsd_disc(s, cos_psi.data(), outer, rho, pt.z, M, S.data(), T.data(), p.data());
-        if (a > 0) add_tsd_disc(s, cos_psi.data(), inner, rho, pt.z, M, S.data(), T.data(), p.data());
-        for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
-        superpose_transient_pressure(i, p.data());
-    }
+    disc_field::superpose_decomposed_discs<double>(*this, *global_coordinate_grid, *integral, s, M, outer_radius,
+                                                   inner_radius, amplitude);
     return status_ok;
 }
 
@@ -128,31 +66,8 @@ int RingTransducer::fnm_fdtsd() {
     const TransientCall s = read_transient_call(excitation, time_vector, integral, medium, time_delay);
     if (silent_amplitude(amplitude)) return status_ok;
     const int M = terms > 0 ? terms : 0;
-    const std::size_t nt = s.nt;
-    const int npoints = global_coordinate_grid->npoints;
-    const double a = inner_radius;
-    const double b = outer_radius;
-
-    Table<double> cos_psi(s.N), w(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N), p(nt);
-    Table<std::complex<double>> S(M), T(table_size(nt, M));
-    excitation->temporal_tsd(T.data(), time_vector, time_vector->nt, time_delay);
-    angle_nodes(*integral, cos_psi.data(), w.data());
-    disc_nodes(b, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Cb.data(), Wb.data());
-    disc_nodes(a, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Ca.data(), Wa.data());
-    const DiscView outer{b, Cb.data(), Wb.data(), 1.0};
-    const DiscView inner{a, Ca.data(), Wa.data(), -1.0};
-
-    InitializeRotationMatrix();
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate pt = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        if (pt.z < 0) continue;
-        const double rho = projected_radius(pt);
-        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
-        add_fdtsd_disc(s, cos_psi.data(), outer, rho, pt.z, M, S.data(), T.data(), p.data());
-        if (a > 0) add_fdtsd_disc(s, cos_psi.data(), inner, rho, pt.z, M, S.data(), T.data(), p.data());
-        for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
-        superpose_transient_pressure(i, p.data());
-    }
+    disc_field::superpose_decomposed_discs<std::complex<double>>(*this, *global_coordinate_grid, *integral, s, M,
+                                                                 outer_radius, inner_radius, amplitude);
     return status_ok;
 }
 
@@ -161,34 +76,8 @@ int RingTransducer::fnm_fdtsd() {
 int RingTransducer::fnm_transient() {
     const TransientCall s = read_transient_call(excitation, time_vector, integral, medium, time_delay);
     if (silent_amplitude(amplitude)) return status_ok;
-    const std::size_t nt = s.nt;
-    const int npoints = global_coordinate_grid->npoints;
-    const double a = inner_radius;
-    const double b = outer_radius;
-
-    Table<double> cos_psi(s.N), w(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N), F(s.N), tau(s.N), p(nt);
-    angle_nodes(*integral, cos_psi.data(), w.data());
-    disc_nodes(b, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Cb.data(), Wb.data());
-    disc_nodes(a, s.rho0, s.c, s.N, cos_psi.data(), w.data(), Ca.data(), Wa.data());
-    const DiscView outer{b, Cb.data(), Wb.data(), 1.0};
-    const DiscView inner{a, Ca.data(), Wa.data(), 1.0};
-
-    InitializeRotationMatrix();
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate pt = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        if (pt.z < 0) continue;
-        const double rho = projected_radius(pt);
-        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
-        add_direct_disc(s, cos_psi.data(), outer, rho, pt.z, F.data(), tau.data(), p.data());
-        for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
-        superpose_transient_pressure(i, p.data());
-        if (a > 0) {
-            for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
-            add_direct_disc(s, cos_psi.data(), inner, rho, pt.z, F.data(), tau.data(), p.data());
-            for (std::size_t k = 0; k < nt; ++k) p[k] *= -amplitude;
-            superpose_transient_pressure(i, p.data());
-        }
-    }
+    disc_field::superpose_direct_discs(*this, *global_coordinate_grid, *integral, s, outer_radius, inner_radius,
+                                       amplitude);
     return status_ok;
 }
 
@@ -203,8 +92,8 @@ int RingTransducer::fnm_tsd_low_precision() {
     const std::size_t nt = s.nt;
     const int npoints = global_coordinate_grid->npoints;
 
-    Table<double> cos_psi(s.N), w(s.N), p(nt), S(M), T(table_size(nt, M));
-    Table<float> C(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N);
+    WorkArray<double> cos_psi(s.N), w(s.N), p(nt), S(M), T(table_size(nt, M));
+    WorkArray<float> C(s.N), Cb(s.N), Ca(s.N), Wb(s.N), Wa(s.N);
     excitation->temporal_tsd(T.data(), time_vector, time_vector->nt, time_delay);
     angle_nodes(*integral, cos_psi.data(), w.data());
     disc_field::float_disc_nodes(outer_radius, s.rho0, s.c, s.N, cos_psi.data(), w.data(), C.data(), Cb.data(),

@@ -60,6 +60,8 @@ public:
 
 private:
     void check_geometry() const;
+    // fnm_cw (nearfield) and rayleigh_cw.
+    int cw_operation(bool nearfield);
     // The outer cap (+1) and, when inner_radius > 0, the inner cap (-1); returns
     // how many passes it wrote (passes holds two).
     std::size_t cap_passes(spherical_cap::CapPass* passes) const;

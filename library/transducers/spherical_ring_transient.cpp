@@ -5,7 +5,7 @@
 // radius and, negated, a cap of the inner radius would add.
 #include "transducers/spherical_ring_transducer.h"
 
-#include "transducers/spherical_transducer.h"
+#include "transducers/spherical_cap.h"
 
 using spherical_cap::CapPass;
 using spherical_cap::TransientKind;

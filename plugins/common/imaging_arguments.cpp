@@ -11,6 +11,7 @@
 #include "transducers/spherical_ring_transducer.h"
 #include "transducers/spherical_transducer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,7 +39,9 @@ double field_scalar(const mxArray* s, mwIndex i, const char* name, const char* w
 // Element i's field name as three real doubles (a position or Euler angles).
 double* field_triple(const mxArray* s, mwIndex i, const char* name) {
     const mxArray* v = mxGetField(s, i, name);
-    if (v == nullptr || !mxIsDouble(v) || mxIsComplex(v) || mxGetNumberOfElements(v) < 3) {
+    // A sparse array stores only its nonzero values: its data cannot be read as
+    // three consecutive doubles.
+    if (v == nullptr || !mxIsDouble(v) || mxIsComplex(v) || mxIsSparse(v) || mxGetNumberOfElements(v) < 3) {
         std::string text = std::string("Transducer field \"") + name + "\" must hold three real numbers.\n";
         mexErrMsgTxt(text.c_str());
     }
@@ -61,7 +64,8 @@ const double* per_aline_values(const mxArray* a, mwIndex e, const char* name, in
         if (print_counts) mexPrintf("%d amplitudes and %d A-lines\n", static_cast<int>(count), nal);
         mexErrMsgTxt(count_message);
     }
-    if (!mxIsDouble(v) || mxIsComplex(v)) mexErrMsgTxt(class_message);
+    // Read as nal consecutive doubles, which a sparse array does not hold.
+    if (!mxIsDouble(v) || mxIsComplex(v) || mxIsSparse(v)) mexErrMsgTxt(class_message);
     return mxGetPr(v);
 }
 
@@ -96,19 +100,28 @@ Transducer* create_element(const mxArray* a, mwIndex e, const char* shape) {
     return nullptr;  // not reached: the call has ended
 }
 
-// Takes the side's two tables.  An array without "amplitude" or "time_delay"
-// leaves every element at amplitude 1 and delay 0 in every A-line.
+std::size_t table_entries(const ImagingSide& side, int nal) {
+    const std::int64_t entries = static_cast<std::int64_t>(nal) * side.count;
+    return entries > 0 ? static_cast<std::size_t>(entries) : 1;
+}
+
+// Takes the side's two tables, not yet written: a mistyped number of A-lines
+// is refused by the readers before the memory is touched.
 void take_tables(ImagingSide& side, int nal) {
     const std::int64_t entries = static_cast<std::int64_t>(nal) * side.count;
     if (entries > std::numeric_limits<int>::max())
         mexErrMsgTxt("Number of A-lines times number of transducer elements exceeds 2147483647.\n");
-    const std::size_t n = entries > 0 ? static_cast<std::size_t>(entries) : 1;
+    const std::size_t n = table_entries(side, nal);
     side.amplitudes = static_cast<double*>(mxMalloc(n * sizeof(double)));
     side.delays = static_cast<double*>(mxMalloc(n * sizeof(double)));
-    for (std::size_t i = 0; i < n; ++i) {
-        side.amplitudes[i] = 1.0;
-        side.delays[i] = 0.0;
-    }
+}
+
+// An array without "amplitude" or "time_delay" leaves every element of the side
+// at amplitude 1 and delay 0 in every A-line.
+void fill_absent_tables(ImagingSide& side, int nal) {
+    const std::size_t n = table_entries(side, nal);
+    if (!side.amplitudes_given) std::fill(side.amplitudes, side.amplitudes + n, 1.0);
+    if (!side.delays_given) std::fill(side.delays, side.delays + n, 0.0);
 }
 
 bool has_field(const mxArray* s, const char* name) { return mxIsStruct(s) && mxGetFieldNumber(s, name) >= 0; }
@@ -186,6 +199,9 @@ void read_imaging_sides(ImagingCall& call, const mxArray* prhs[]) {
     take_tables(call.receive, call.nal);
     call.transmit.largest_delay = read_imaging_transducer_array(call, prhs[0], call.transmit, true);
     call.receive.largest_delay = read_imaging_transducer_array(call, prhs[1], call.receive, false);
+    // Defaults are written once both arrays have passed every check.
+    fill_absent_tables(call.transmit, call.nal);
+    fill_absent_tables(call.receive, call.nal);
 }
 
 double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, ImagingSide& side, bool transmit) {
@@ -196,6 +212,8 @@ double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, Imagin
         mexErrMsgTxt("Excitation function must have either exactly one row or one row per element.");
     const bool amplitudes = has_field(a, "amplitude");
     const bool delays = has_field(a, "time_delay");
+    side.amplitudes_given = amplitudes;
+    side.delays_given = delays;
     double largest = 0.0;
 
     for (int e = 0; e < n; ++e) {

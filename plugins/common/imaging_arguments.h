@@ -34,6 +34,8 @@ struct ImagingSide {
     double* delays = nullptr;
     double largest_delay = 0.0;        // the largest of 0 and every delay
     bool sampled_excitation = false;   // the excitation structure has "signal"
+    bool amplitudes_given = false;     // the array has "amplitude" (else 1 everywhere)
+    bool delays_given = false;         // the array has "time_delay" (else 0 everywhere)
     int count = 0;                     // number of elements
 
     double amplitude(int k, int e) const { return amplitudes[index(k, e)]; }
@@ -93,13 +95,17 @@ void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray
 int read_dec_factor(const mxArray* a);
 
 // The rest of the front end: the sampled-excitation flags of arguments 8 and 9,
-// the four tables and both transducer arrays (arguments 1 and 2).
+// the four tables and both transducer arrays (arguments 1 and 2); then the
+// default amplitude 1 and delay 0 of a side whose array lacks "amplitude" or
+// "time_delay".
 void read_imaging_sides(ImagingCall& call, const mxArray* prhs[]);
 
 // Reads transducer array a (N = side.count elements) into the side's element
 // list, wiring each element to the call's grid, time vector, medium, quadrature
 // and its excitation; fills the side's amplitude and time delay tables (taken
-// here) and returns the side's largest time delay.  transmit selects the
+// here when not yet taken) from the array's "amplitude" and "time_delay" (a
+// table whose field is absent is left to read_imaging_sides) and returns the
+// side's largest time delay.  transmit selects the
 // transmit side's form of the amplitude-count refusal.
 double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, ImagingSide& side, bool transmit);
 

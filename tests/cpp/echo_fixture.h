@@ -55,12 +55,17 @@ inline mxArray* row(const std::vector<double>& v) {
     return a;
 }
 
-// A 1 x n structure array; skip names a field left out of the structure.
+// A 1 x n structure array; skip names the fields left out of the structure,
+// separated by commas.
 inline mxArray* transducer_array(Arena& arena, const std::vector<Element>& elements, const std::string& skip = "") {
     std::set<std::string> names = {"shape", "center", "euler", "amplitude", "time_delay"};
     for (const Element& e : elements)
         for (const auto& g : e.geometry) names.insert(g.first);
-    names.erase(skip);
+    for (std::size_t from = 0; from <= skip.size();) {
+        const std::size_t comma = std::min(skip.find(',', from), skip.size());
+        names.erase(skip.substr(from, comma - from));
+        from = comma + 1;
+    }
     std::vector<const char*> fields;
     for (const std::string& n : names) fields.push_back(n.c_str());
     mxArray* s = arena.own(

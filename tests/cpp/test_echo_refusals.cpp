@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <functional>
 
 using namespace echotest;
@@ -255,6 +256,49 @@ TEST_F(EchoRefusals, CallsLeaveNoMemoryBehind) {
     }
     EXPECT_EQ(mexhost::live_blocks(), blocks);
     EXPECT_EQ(mexhost::live_arrays(), arrays);
+}
+
+}  // namespace
+
+namespace {
+
+// Peak resident memory of this process in kilobytes (VmHWM), or -1.
+long peak_resident_kb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
+// Resets the peak to the present resident size; false where the system lacks it.
+bool reset_peak_resident() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (f == nullptr) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+TEST_F(EchoRefusals, MistypedALineCountIsRefusedBeforeTheTablesAreWritten) {
+    // 2e7 A-lines make tables of 160 MB each.  Refused by the first element's
+    // amplitude count (transmit), or by the receive count after a transmit array
+    // without per-A-line fields: neither refusal may write a table first.
+    const double nal = 2e7;
+    std::vector<const mxArray*> counted = valid(), defaulted = valid();
+    counted[6] = arena.scalar(nal);
+    defaulted[6] = arena.scalar(nal);
+    Element plain = rect(0, {1}, {0});
+    defaulted[0] = transducer_array(arena, {plain}, "amplitude,time_delay");
+    for (const auto& args : {counted, defaulted}) {
+        if (!reset_peak_resident()) GTEST_SKIP() << "peak resident size cannot be reset here";
+        const long before = peak_resident_kb();
+        EXPECT_EQ(error(sum, 1, std::vector<const mxArray*>(args.begin(), args.end() - 1)).substr(0, 37),
+                  "Incorrect number of amplitude values.");
+        EXPECT_LT(peak_resident_kb() - before, 100 * 1024);
+    }
 }
 
 }  // namespace

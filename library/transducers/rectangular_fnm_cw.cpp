@@ -1,0 +1,434 @@
+// CW fast nearfield method of the flat rectangular piston in its four
+// precision forms: double (fnm_cw), double sums of single-precision geometry
+// (floatwave), four lanes of single precision over the nodes (fnm_cw_sse) and
+// four lanes over the edge terms of one node (lanewave).
+#include "transducers/rectangular_transducer.h"
+
+#include "core/coordinate_grid.h"
+#include "core/medium.h"
+#include "core/numeric_helpers.h"
+#include "core/numerical_integration.h"
+#include "core/sse_math.h"
+#include "core/work_array.h"
+
+#include <cmath>
+#include <complex>
+
+#include <smmintrin.h>
+
+namespace {
+
+// Decibels per neper.
+constexpr double kDbPerNeper = 8.685889638065037;
+// -2 pi rounded to single precision (as a float, and widened to double).
+constexpr float kMinusTwoPiF = -6.2831855f;
+constexpr double kMinusTwoPiFloatWidened = -6.2831854820251465;
+
+// Lanes below `count` all ones, the others zero.
+inline __m128 lane_mask(int count) {
+    return _mm_castsi128_ps(_mm_set_epi32(count > 3 ? -1 : 0, count > 2 ? -1 : 0, count > 1 ? -1 : 0,
+                                          count > 0 ? -1 : 0));
+}
+
+
+// The node tables of the edge sums from the shared rule on [-1, 1], its nodes
+// and weights first rounded to single precision when single_nodes is set: s the
+// squared nodes of the unit interval and h their weights, X and Y the nodes and
+// WX and WY the weights scaled to the half-sides a and b.
+void fill_edge_rule(NumericalIntegration const& q, int N, bool single_nodes, double a, double b, double* s,
+                    double* h, double* X, double* WX, double* Y, double* WY) {
+    for (int j = 0; j < N; ++j) {
+        const double xj = single_nodes ? static_cast<float>(q.get_abscissa(j)) : q.get_abscissa(j);
+        const double wj = single_nodes ? static_cast<float>(q.get_weight(j)) : q.get_weight(j);
+        const double t = (xj + 1.0) * 0.5;
+        s[j] = t * t;
+        h[j] = wj * 0.5;
+        X[j] = xj * a;
+        WX[j] = wj * a;
+        Y[j] = xj * b;
+        WY[j] = wj * b;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CW fast nearfield method
+//
+// With p_x = a + x, m_x = a - x, p_y = b + y, m_y = b - y the pressure is
+// rho c w / (-2 pi) times a sum of edge terms weight * F * (E(r) - E(z)) / d^2,
+// r = sqrt(z^2 + d^2), E(d) = exp(-alpha d - i k d).  Each pair of parallel
+// edges is integrated either split at the projection of the point (when the
+// projection lies strictly between them, on the unit-interval rule with
+// squared nodes) or whole (on the rule scaled to the edge).
+
+int RectangularTransducer::fnm_cw() {
+    const int N = integral->get_npoints();
+    const int npoints = global_coordinate_grid->npoints;
+    const double c = medium->_soundspeed;
+    const double rho = medium->_rho_density;
+    const double f0 = medium->_f0;
+    const double fk = frequency_for_wavenumber(f0);
+    const double k = transducer_two_pi / (c / fk);
+    const std::complex<double> P = (rho * complex_weight) * c / (-transducer_two_pi);
+    if (silent_amplitude(amplitude)) return status_ok;
+
+    const double a = width * 0.5;
+    const double b = height * 0.5;
+    const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
+
+    WorkArray<double> s(N), h(N), X(N), WX(N), Y(N), WY(N);
+    fill_edge_rule(*integral, N, false, a, b, s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data());
+
+    InitializeRotationMatrix();
+    for (int i = 0; i < npoints; ++i) {
+        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
+        const double x = p.x, y = p.y, z = p.z;
+        if (z < 0.0) continue;
+        const std::complex<double> Ez = smart_exp(-alpha * z, -k * z);
+        const double ezr = Ez.real(), ezi = Ez.imag();
+        const double z2 = z * z;
+        const double px = a + x, mx = a - x, py = b + y, my = b - y;
+        const double px2 = px * px, mx2 = mx * mx, py2 = py * py, my2 = my * my;
+
+        double sr = 0.0, si = 0.0;
+        auto term = [&](double weight, double F, double d2) {
+            const double r = std::sqrt(z2 + d2);
+            const std::complex<double> Er = smart_exp(-alpha * r, -k * r);
+            const double g = F / d2 * weight;
+            sr += (Er.real() - ezr) * g;
+            si += (Er.imag() - ezi) * g;
+        };
+
+        if (px > 0.0 && mx > 0.0) {
+            for (int j = 0; j < N; ++j) {
+                double q = s[j] * px2;
+                term(h[j], px * py, py2 + q);
+                term(h[j], px * my, q + my2);
+                q = s[j] * mx2;
+                term(h[j], mx * py, py2 + q);
+                term(h[j], mx * my, q + my2);
+            }
+        } else {
+            for (int j = 0; j < N; ++j) {
+                const double u = X[j] + x;
+                const double u2 = u * u;
+                term(WX[j], py, py2 + u2);
+                term(WX[j], my, u2 + my2);
+            }
+        }
+        if (py > 0.0 && my > 0.0) {
+            for (int j = 0; j < N; ++j) {
+                double q = s[j] * my2;
+                term(h[j], px * my, px2 + q);
+                term(h[j], mx * my, q + mx2);
+                q = s[j] * py2;
+                term(h[j], px * py, px2 + q);
+                term(h[j], mx * py, q + mx2);
+            }
+        } else {
+            for (int j = 0; j < N; ++j) {
+                const double v = Y[j] + y;
+                const double v2 = v * v;
+                term(WY[j], px, px2 + v2);
+                term(WY[j], mx, v2 + mx2);
+            }
+        }
+        superpose_complex_pressure(i, P * std::complex<double>(sr, si));
+    }
+    return status_ok;
+}
+
+int RectangularTransducer::floatwave() {
+    const int N = integral->get_npoints();
+    const int npoints = global_coordinate_grid->npoints;
+    const double c = medium->_soundspeed;
+    const double rho = medium->_rho_density;
+    const double f0 = medium->_f0;
+    const double fk = frequency_for_wavenumber(f0);
+    if (silent_amplitude(amplitude)) return status_ok;
+
+    const float cf = static_cast<float>(c);
+    const float rhof = static_cast<float>(rho);
+    const double a = width * 0.5;
+    const double b = height * 0.5;
+
+    WorkArray<double> s(N), h(N), X(N), WX(N), Y(N), WY(N);
+    fill_edge_rule(*integral, N, true, a, b, s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data());
+    const std::complex<double> P = (complex_weight * static_cast<double>(rhof)) * static_cast<double>(cf) /
+                                   kMinusTwoPiFloatWidened;
+
+    InitializeRotationMatrix();
+    const double A = static_cast<float>(medium->_dBcmMHz * (-100.0) * f0 / 1e6 / kDbPerNeper);
+    const float lambda = static_cast<float>(c / fk);
+    const double K = kMinusTwoPiF / lambda;
+    const float af = static_cast<float>(a);
+    const float bf = static_cast<float>(b);
+
+    for (int i = 0; i < npoints; ++i) {
+        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
+        const float z = static_cast<float>(p.z);
+        if (z < 0.0f) continue;
+        const float x = static_cast<float>(p.x);
+        const float y = static_cast<float>(p.y);
+        const float z2 = z * z;
+        const std::complex<double> Ez = smart_exp(A * z, K * z);
+        const double ezr = Ez.real(), ezi = Ez.imag();
+        const float px = af + x, mx = af - x, py = bf + y, my = bf - y;
+        const float px2 = px * px, mx2 = mx * mx, py2 = py * py, my2 = my * my;
+        const double pxd = px, mxd = mx, pyd = py, myd = my;
+
+        double sr = 0.0, si = 0.0;
+        auto term = [&](double weight, double F, float d2) {
+            const float r = std::sqrt(z2 + d2);
+            const std::complex<double> Er = smart_exp(A * r, K * r);
+            const double g = F / static_cast<double>(d2) * weight;
+            sr += (Er.real() - ezr) * g;
+            si += (Er.imag() - ezi) * g;
+        };
+
+        if (px > 0.0f && mx > 0.0f) {
+            for (int j = 0; j < N; ++j) {
+                const float sj = static_cast<float>(s[j]);
+                float q = sj * px2;
+                term(h[j], pxd * pyd, py2 + q);
+                term(h[j], pxd * myd, q + my2);
+                q = sj * mx2;
+                term(h[j], mxd * pyd, py2 + q);
+                term(h[j], mxd * myd, q + my2);
+            }
+        } else {
+            for (int j = 0; j < N; ++j) {
+                const float u = static_cast<float>(X[j]) + x;
+                const float u2 = u * u;
+                term(WX[j], pyd, py2 + u2);
+                term(WX[j], myd, u2 + my2);
+            }
+        }
+        if (py > 0.0f && my > 0.0f) {
+            for (int j = 0; j < N; ++j) {
+                const float sj = static_cast<float>(s[j]);
+                float q = sj * my2;
+                term(h[j], pxd * myd, px2 + q);
+                term(h[j], mxd * myd, q + mx2);
+                q = sj * py2;
+                term(h[j], pxd * pyd, px2 + q);
+                term(h[j], mxd * pyd, q + mx2);
+            }
+        } else {
+            for (int j = 0; j < N; ++j) {
+                const float v = static_cast<float>(Y[j]) + y;
+                const float v2 = v * v;
+                term(WY[j], pxd, px2 + v2);
+                term(WY[j], mxd, v2 + mx2);
+            }
+        }
+        superpose_complex_pressure(i, P * std::complex<double>(sr, si));
+    }
+    return status_ok;
+}
+
+int RectangularTransducer::fnm_cw_sse() {
+    const int N = integral->get_npoints();
+    const int npoints = global_coordinate_grid->npoints;
+    const double c = medium->_soundspeed;
+    const double rho = medium->_rho_density;
+    const double f0 = medium->_f0;
+    const double fk = frequency_for_wavenumber(f0);
+    // No amplitude test: this method adds for every element.
+
+    const double a = width * 0.5;
+    const double b = height * 0.5;
+    const double af = static_cast<float>(a);
+    const double bf = static_cast<float>(b);
+
+    WorkArray<double> s(N), h(N), X(N), WX(N), Y(N), WY(N);
+    fill_edge_rule(*integral, N, false, af, bf, s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data());
+    const std::complex<double> P = complex_weight * rho * c / (-transducer_two_pi);
+
+    InitializeRotationMatrix();
+    const __m128 A = _mm_set1_ps(static_cast<float>(medium->_dBcmMHz / (-kDbPerNeper) * 100.0 * f0 / 1e6));
+    const __m128 K = _mm_set1_ps(static_cast<float>(-transducer_two_pi / (c / fk)));
+    const int nfull = N > 0 ? N / 4 * 4 : 0;
+    const int rem = N > 0 ? N - nfull : 0;
+    const __m128 all = lane_mask(4);
+    const __m128 tail = lane_mask(rem);
+
+    // Entries j .. j+3 of v as four lanes; entries at or beyond N are not read.
+    auto load4 = [N](const WorkArray<double>& v, int j) {
+        return _mm_set_doubles(j + 3 < N ? v[j + 3] : 0.0, j + 2 < N ? v[j + 2] : 0.0, j + 1 < N ? v[j + 1] : 0.0,
+                               v[j]);
+    };
+
+    for (int i = 0; i < npoints; ++i) {
+        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
+        if (p.z < 0.0) continue;
+        const float zf = static_cast<float>(p.z);
+        const float xf = static_cast<float>(p.x);
+        const float yf = static_cast<float>(p.y);
+        const __m128 z = _mm_set1_ps(zf);
+        const __m128 z2 = _mm_set1_ps(zf * zf);
+        __m128 ezr, ezi;
+        complex_exp(_mm_mul_ps(A, z), _mm_mul_ps(K, z), &ezr, &ezi);
+
+        const float pxs = static_cast<float>(af) + xf, mxs = static_cast<float>(af) - xf;
+        const float pys = static_cast<float>(bf) + yf, mys = static_cast<float>(bf) - yf;
+        const __m128 px = _mm_set1_ps(pxs), mx = _mm_set1_ps(mxs), py = _mm_set1_ps(pys), my = _mm_set1_ps(mys);
+        const __m128 px2 = _mm_set1_ps(pxs * pxs), mx2 = _mm_set1_ps(mxs * mxs);
+        const __m128 py2 = _mm_set1_ps(pys * pys), my2 = _mm_set1_ps(mys * mys);
+        const __m128 xv = _mm_set1_ps(xf), yv = _mm_set1_ps(yf);
+
+        __m128 sr = _mm_setzero_ps(), si = _mm_setzero_ps();
+        auto term = [&](__m128 weight, __m128 F, __m128 d2, __m128 mask) {
+            const __m128 r = _mm_sqrt_ps(_mm_add_ps(z2, d2));
+            __m128 er, ei;
+            complex_exp(_mm_mul_ps(A, r), _mm_mul_ps(K, r), &er, &ei);
+            const __m128 g = _mm_mul_ps(_mm_div_ps(F, d2), weight);
+            sr = _mm_add_ps(sr, _mm_and_ps(mask, _mm_mul_ps(_mm_sub_ps(er, ezr), g)));
+            si = _mm_add_ps(si, _mm_and_ps(mask, _mm_mul_ps(_mm_sub_ps(ei, ezi), g)));
+        };
+
+        const bool xsplit = pxs > 0.0f && mxs > 0.0f;
+        const bool ysplit = pys > 0.0f && mys > 0.0f;
+        for (int j = 0; j < N; j += 4) {
+            const __m128 mask = j < nfull ? all : tail;
+            if (xsplit) {
+                const __m128 sj = load4(s, j), hj = load4(h, j);
+                __m128 q = _mm_mul_ps(sj, px2);
+                term(hj, _mm_mul_ps(px, py), _mm_add_ps(py2, q), mask);
+                term(hj, _mm_mul_ps(px, my), _mm_add_ps(q, my2), mask);
+                q = _mm_mul_ps(sj, mx2);
+                term(hj, _mm_mul_ps(mx, py), _mm_add_ps(py2, q), mask);
+                term(hj, _mm_mul_ps(mx, my), _mm_add_ps(q, my2), mask);
+            } else {
+                const __m128 u = _mm_add_ps(load4(X, j), xv), wj = load4(WX, j);
+                const __m128 u2 = _mm_mul_ps(u, u);
+                term(wj, py, _mm_add_ps(py2, u2), mask);
+                term(wj, my, _mm_add_ps(u2, my2), mask);
+            }
+            if (ysplit) {
+                const __m128 sj = load4(s, j), hj = load4(h, j);
+                __m128 q = _mm_mul_ps(sj, my2);
+                term(hj, _mm_mul_ps(px, my), _mm_add_ps(px2, q), mask);
+                term(hj, _mm_mul_ps(mx, my), _mm_add_ps(q, mx2), mask);
+                q = _mm_mul_ps(sj, py2);
+                term(hj, _mm_mul_ps(px, py), _mm_add_ps(px2, q), mask);
+                term(hj, _mm_mul_ps(mx, py), _mm_add_ps(q, mx2), mask);
+            } else {
+                const __m128 v = _mm_add_ps(load4(Y, j), yv), wj = load4(WY, j);
+                const __m128 v2 = _mm_mul_ps(v, v);
+                term(wj, px, _mm_add_ps(px2, v2), mask);
+                term(wj, mx, _mm_add_ps(v2, mx2), mask);
+            }
+        }
+        const std::complex<double> S(static_cast<double>(horizontal_add_ps(sr)),
+                                     static_cast<double>(horizontal_add_ps(si)));
+        superpose_complex_pressure(i, S * P);
+    }
+    return status_ok;
+}
+
+int RectangularTransducer::lanewave() {
+    const double a = width * 0.5;
+    const double b = height * 0.5;
+    const float cf = static_cast<float>(medium->_soundspeed);
+    const float rhocf = static_cast<float>(medium->_rho_density) * cf;
+
+    const int N = integral->get_npoints();
+    const int npoints = global_coordinate_grid->npoints;
+    const double c = medium->_soundspeed;
+    const double f0 = medium->_f0;
+    const double fk = frequency_for_wavenumber(f0);
+    const std::complex<double> P = complex_weight * static_cast<double>(rhocf) / (-transducer_two_pi);
+    if (silent_amplitude(amplitude)) return status_ok;
+
+    const float af = static_cast<float>(a);
+    const float bf = static_cast<float>(b);
+    WorkArray<float> s(N), h(N), X(N), WX(N), Y(N), WY(N);
+    for (int j = 0; j < N; ++j) {
+        const double xj = integral->get_abscissa(j);
+        const double wj = integral->get_weight(j);
+        const double t = (xj + 1.0) * 0.5;
+        const float xjf = static_cast<float>(xj);
+        const float wjf = static_cast<float>(wj);
+        s[j] = static_cast<float>(t * t);
+        X[j] = xjf * af;
+        WX[j] = wjf * af;
+        Y[j] = xjf * bf;
+        WY[j] = wjf * bf;
+        h[j] = static_cast<float>(wj * 0.5);
+    }
+
+    InitializeRotationMatrix();
+    const double lambda = static_cast<float>(c / fk);
+    const double kd = transducer_two_pi / lambda;
+    const float kf = static_cast<float>(kd);
+    const float Af = static_cast<float>(medium->_dBcmMHz * (-100.0) * f0 / 1e6 / kDbPerNeper);
+    const __m128 A = _mm_set1_ps(Af);
+    const __m128 Kv = _mm_set1_ps(kf);
+    const __m128 two = lane_mask(2);
+    const __m128 four = lane_mask(4);
+
+    for (int i = 0; i < npoints; ++i) {
+        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
+        const float zf = static_cast<float>(p.z);
+        if (zf < 0.0f) continue;
+        const float xf = static_cast<float>(p.x);
+        const float yf = static_cast<float>(p.y);
+        const float z2f = zf * zf;
+        const std::complex<float> Ez = smart_exp(Af * zf, zf * (-kf));
+        const __m128 ezr = _mm_set1_ps(Ez.real()), ezi = _mm_set1_ps(Ez.imag());
+        const __m128 z2 = _mm_set1_ps(z2f);
+
+        const float px = af + xf, mx = af - xf, py = bf + yf, my = bf - yf;
+        const float px2 = px * px, mx2 = mx * mx, py2 = py * py, my2 = my * my;
+
+        __m128 sr = _mm_setzero_ps(), si = _mm_setzero_ps();
+        // One vector step: four (or two, masked) edge terms of one abscissa.
+        auto step = [&](__m128 weight, __m128 F, __m128 d2, __m128 mask) {
+            const __m128 r = _mm_sqrt_ps(_mm_add_ps(z2, d2));
+            __m128 sn, cs;
+            sincos_ps(_mm_mul_ps(Kv, r), &sn, &cs);
+            const __m128 e = exp_ps(_mm_mul_ps(A, r));
+            const __m128 fr = _mm_mul_ps(e, cs);
+            const __m128 fi = _mm_sub_ps(_mm_setzero_ps(), _mm_mul_ps(e, sn));
+            const __m128 g = _mm_mul_ps(_mm_div_ps(F, d2), weight);
+            sr = _mm_add_ps(sr, _mm_and_ps(mask, _mm_mul_ps(_mm_sub_ps(fr, ezr), g)));
+            si = _mm_add_ps(si, _mm_and_ps(mask, _mm_mul_ps(_mm_sub_ps(fi, ezi), g)));
+        };
+
+        if (px > 0.0f && mx > 0.0f) {
+            // Lanes: (s px^2 + py^2, s px^2 + my^2, s mx^2 + py^2, s mx^2 + my^2).
+            const __m128 sq = _mm_setr_ps(px2, px2, mx2, mx2);
+            const __m128 add = _mm_setr_ps(py2, my2, py2, my2);
+            const __m128 F = _mm_setr_ps(px * py, px * my, mx * py, mx * my);
+            for (int j = 0; j < N; ++j)
+                step(_mm_set1_ps(h[j]), F, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s[j]), sq), add), four);
+        } else {
+            const __m128 add = _mm_setr_ps(py2, my2, 0.0f, 0.0f);
+            const __m128 F = _mm_setr_ps(py, my, 0.0f, 0.0f);
+            for (int j = 0; j < N; ++j) {
+                const float u = X[j] + xf;
+                step(_mm_set1_ps(WX[j]), F, _mm_add_ps(_mm_set1_ps(u * u), add), two);
+            }
+        }
+        if (py > 0.0f && my > 0.0f) {
+            // Lanes: (s my^2 + px^2, s my^2 + mx^2, s py^2 + px^2, s py^2 + mx^2).
+            const __m128 sq = _mm_setr_ps(my2, my2, py2, py2);
+            const __m128 add = _mm_setr_ps(px2, mx2, px2, mx2);
+            const __m128 F = _mm_setr_ps(px * my, mx * my, px * py, mx * py);
+            for (int j = 0; j < N; ++j)
+                step(_mm_set1_ps(h[j]), F, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s[j]), sq), add), four);
+        } else {
+            const __m128 add = _mm_setr_ps(px2, mx2, 0.0f, 0.0f);
+            const __m128 F = _mm_setr_ps(px, mx, 0.0f, 0.0f);
+            for (int j = 0; j < N; ++j) {
+                const float v = Y[j] + yf;
+                step(_mm_set1_ps(WY[j]), F, _mm_add_ps(_mm_set1_ps(v * v), add), two);
+            }
+        }
+        const std::complex<float> S(horizontal_add_ps(sr), horizontal_add_ps(si));
+        superpose_complex_pressure(i, std::complex<double>(S.real(), S.imag()) * P);
+    }
+    return status_ok;
+}
