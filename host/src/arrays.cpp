@@ -14,12 +14,32 @@ State& state() {
     return s;
 }
 
+namespace {
+
+// MATLAB's mxMalloc and the grown part of mxRealloc are uninitialised: bytes [from, to)
+// are filled with 0xFF (NaN as double or single) so that code relying on zeroed memory
+// fails here rather than only in MATLAB.  Of a large block only the first and last
+// 64 KiB are filled, so that pages a plug-in never writes stay untouched.
+void poison(void* p, std::size_t from, std::size_t to) {
+    const std::size_t edge = 64 * 1024;
+    char* c = static_cast<char*>(p);
+    if (to - from <= 4 * edge) {
+        std::memset(c + from, 0xFF, to - from);
+        return;
+    }
+    std::memset(c + from, 0xFF, edge);
+    std::memset(c + to - edge, 0xFF, edge);
+}
+
+}  // namespace
+
 void* allocate(std::size_t bytes, bool zero, bool owned) {
     State& s = state();
     // Never hand out a null pointer for a zero-byte request: callers free it.
     std::size_t n = bytes == 0 ? 1 : bytes;
     void* p = zero ? std::calloc(n, 1) : std::malloc(n);
     if (p == nullptr) fail("Out of memory: could not allocate " + std::to_string(bytes) + " bytes.");
+    if (!zero) poison(p, 0, n);
     s.blocks[p] = Block{bytes, !owned && s.call_depth > 0, owned};
     return p;
 }
@@ -160,6 +180,7 @@ void* mxRealloc(void* ptr, size_t n) {
     Block b = it->second;
     void* q = std::realloc(ptr, n == 0 ? 1 : n);
     if (q == nullptr) fail("Out of memory: could not reallocate " + std::to_string(n) + " bytes.");
+    if (n > b.size) poison(q, b.size, n);  // the grown part is uninitialised
     s.blocks.erase(it);
     b.size = n;
     s.blocks[q] = b;
@@ -272,6 +293,8 @@ double mxGetScalar(const mxArray* a) {
 }
 double* mxGetPr(const mxArray* a) {
     if (check(a, "mxGetPr")->cls != mxDOUBLE_CLASS) fail("mxGetPr: array is not of class double.");
+    // The interleaved-complex API refuses complex arrays here (mxGetComplexDoubles reads them).
+    if (a->complex) fail("mxGetPr: array is complex; use mxGetComplexDoubles.");
     return static_cast<double*>(a->data);
 }
 void* mxGetData(const mxArray* a) { return check(a, "mxGetData")->data; }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <new>
 
 #ifndef QUARN_PLUGIN_DIR
 #define QUARN_PLUGIN_DIR "."
@@ -141,11 +142,17 @@ Plugin::~Plugin() {
 void Plugin::call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) const {
     int slots = nlhs > 0 ? nlhs : 1;
     std::vector<mxArray*> out(static_cast<std::size_t>(slots), nullptr);
-    run_call(
-        [&] {
-            entry_(nlhs, out.data(), nrhs, prhs);
-        },
-        &out);
+    try {
+        run_call(
+            [&] {
+                entry_(nlhs, out.data(), nrhs, prhs);
+            },
+            &out);
+    } catch (const std::bad_alloc&) {
+        // MATLAB and Octave turn an allocation failure escaping mexFunction into an
+        // error of the call; the call's memory has been reclaimed by run_call.
+        fail("Out of memory.");
+    }
     for (int i = 0; i < nlhs; ++i) {
         if (out[static_cast<std::size_t>(i)] == nullptr) {
             for (mxArray* a : out) mxDestroyArray(a);

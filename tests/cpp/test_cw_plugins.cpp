@@ -124,10 +124,13 @@ TEST_F(CwPlugins, LatticeOutputIsNxByNyByNzWithXFastest) {
 TEST_F(CwPlugins, EmptyArrayGivesZerosAndMissingAmplitudeAndPhaseDefault) {
     const char* names[] = {"shape"};
     mxArray* empty = arena.own(mxCreateStructMatrix(0, 0, 1, names));
+    mexhost::clear_transcript();
     auto zeros = run(floatwave, {empty, testutil::point_list(arena, {{0, 0, 1e-3}, {0, 0, 2e-3}}),
                                  testutil::medium(arena), arena.scalar(4), arena.scalar(1e6)});
     ASSERT_EQ(zeros.size(), 2u);
     EXPECT_EQ(zeros[0], std::complex<double>(0.0));
+    EXPECT_EQ(zeros[1], std::complex<double>(0.0));
+    EXPECT_TRUE(mexhost::transcript().empty());
 
     ElementSpec bare{"rect", {{"width", 2e-3}, {"height", 3e-3}}};
     ElementSpec unit = rect(2e-3, 3e-3, {0, 0, 0}, {0, 0, 0}, 1.0, 0.0);
@@ -178,6 +181,20 @@ TEST_F(CwPlugins, TaperwaveDisplayFlagWarnsPrintsProgressAndYields) {
                                           {K::print, "Transducer 2 of 2 done\n"}};
     EXPECT_EQ(mexhost::transcript(), want);
     EXPECT_EQ(ticks, 2);
+
+    // The progress line follows the status check: an element that stops the call gets none.
+    std::vector<ElementSpec> mixed = {{"circ", {{"radius", 2e-3}}}, {"rect", {{"width", 1e-3}, {"height", 1e-3}}}};
+    mexhost::clear_transcript();
+    EXPECT_EQ(testutil::call_error(taperwave, arena, 1,
+                                   {testutil::transducer_array(arena, mixed), testutil::point_list(arena, {{0, 0, 1e-2}}),
+                                    testutil::medium(arena), arena.scalar(8), arena.scalar(1e6), arena.scalar(0),
+                                    arena.scalar(1)}),
+              "This function is not implemented for this transducer shape.");
+    want = {{K::warning, "The use of the display flag was deprecated.\n"},
+            {K::print, "Transducer 1 of 2 done\n"},
+            {K::error, "This function is not implemented for this transducer shape."}};
+    EXPECT_EQ(mexhost::transcript(), want);
+    EXPECT_EQ(ticks, 3);
     mexhost::register_function("yieldtick", nullptr);
 }
 
@@ -226,11 +243,20 @@ TEST_F(CwPlugins, RefusalsInOrder) {
          "Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.\n", ""},
         {"selector -1", &taperwave, 1, {arr, grid, med, one, f, A.scalar(-1)},
          "Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.\n", ""},
+        {"selector NaN", &taperwave, 1, {arr, grid, med, one, f, A.scalar(std::nan(""))},
+         "Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.\n", ""},
         {"ndiv 0", &floatwave, 1, {arr, grid, med, A.scalar(0), f}, "Specified number of abscissas is less than 1.\n",
          "Illegal number of abscissas 0\n"},
         {"unknown shape", &floatwave, 1,
          {with({rect(1e-3, 1e-3), rect(1e-3, 1e-3), {"Rect", {{"width", 1e-3}, {"height", 1e-3}, {"amplitude", 1}, {"phase", 0}}}}), grid, med, one, f},
          "Invalid transducer shape identifier.\n", "*** Rect is not a valid transducer shape (element 3) ***\n"},
+        {"trailing blank", &lanewave, 1, {with({rect(1e-3, 1e-3), {"rect ", {{"width", 1e-3}, {"amplitude", 1}, {"phase", 0}}}}), grid, med, one, f},
+         "Invalid transducer shape identifier.\n", "*** rect  is not a valid transducer shape (element 2) ***\n"},
+        // Every element is read before any field is computed: a bad shape after an
+        // element the operation does not serve is what stops the call.
+        {"shape read before fields", &floatwave, 1,
+         {with({{"circ", {{"radius", 1e-3}}}, {"disc", {{"radius", 1e-3}}}}), grid, med, one, f},
+         "Invalid transducer shape identifier.\n", "*** disc is not a valid transducer shape (element 2) ***\n"},
         {"sph_ring", &floatwave, 1, {with({{"sph_ring", {{"width", 1e-3}}}}), grid, med, one, f},
          "Invalid transducer shape identifier.\n", "*** sph_ring is not a valid transducer shape (element 1) ***\n"},
         {"long shape", &floatwave, 1, {with({{"rectangle!", {{"width", 1e-3}}}}), grid, med, one, f},
@@ -256,6 +282,33 @@ TEST_F(CwPlugins, RefusalsInOrder) {
     }
     EXPECT_EQ(mexhost::live_blocks(), blocks);
     EXPECT_EQ(mexhost::live_arrays(), arrays);
+}
+
+// ndiv and the apodization selector are truncated toward zero: 4.7 is 4, 4.9 selects
+// 4 and -0.5 selects 0; the selector changes the field.
+TEST_F(CwPlugins, NdivAndSelectorAreTruncatedTowardZero) {
+    std::vector<const mxArray*> rect_args = {testutil::transducer_array(arena, {rect(2e-3, 3e-3)}),
+                                             testutil::point_list(arena, {{0.5e-3, 0, 4e-3}}), testutil::medium(arena),
+                                             arena.scalar(4.7), arena.scalar(1e6)};
+    auto truncated = run(floatwave, rect_args);
+    rect_args[3] = arena.scalar(4);
+    auto four = run(floatwave, rect_args);
+    rect_args[3] = arena.scalar(5);
+    auto five = run(floatwave, rect_args);
+    ASSERT_EQ(truncated.size(), 1u);
+    EXPECT_EQ(truncated[0], four[0]);
+    EXPECT_NE(truncated[0], five[0]);
+
+    std::vector<ElementSpec> disc = {{"circ", {{"radius", 3e-3}}}};
+    auto with_selector = [&](double s) {
+        auto v = run(taperwave, {testutil::transducer_array(arena, disc), testutil::point_list(arena, {{1e-3, 0, 8e-3}}),
+                                 testutil::medium(arena), arena.scalar(12), arena.scalar(1e6), arena.scalar(s)});
+        return v.empty() ? std::complex<double>(0.0) : v[0];
+    };
+    EXPECT_EQ(with_selector(4.9), with_selector(4));
+    EXPECT_NE(with_selector(4), with_selector(3));
+    EXPECT_EQ(with_selector(-0.5), with_selector(0));
+    EXPECT_NE(with_selector(0), with_selector(1));
 }
 
 TEST_F(CwPlugins, DisplayFlagZeroIsSilentAndNonZeroWarns) {

@@ -139,6 +139,30 @@ TEST(HostCalls, ReplacedComplexDataIsFreedAndTheNewBlockBelongsToTheArray) {
     mxDestroyArray(keep[0]);
 }
 
+// MATLAB leaves mxMalloc and the grown part of mxRealloc uninitialised and refuses
+// mxGetPr on complex arrays in the interleaved API: the host does not hand a plug-in
+// zeros or interleaved data it could come to rely on.
+TEST(HostCalls, UninitialisedMemoryIsNotZeroAndComplexArraysHaveNoRealPointer) {
+    mexhost::run_call([] {
+        double* p = static_cast<double*>(mxMalloc(4 * sizeof(double)));
+        EXPECT_TRUE(std::isnan(p[0]) && std::isnan(p[3]));
+        double* z = static_cast<double*>(mxCalloc(4, sizeof(double)));
+        EXPECT_EQ(z[3], 0.0);
+        z[0] = 7.0;
+        z = static_cast<double*>(mxRealloc(z, 1000 * sizeof(double)));
+        EXPECT_EQ(z[0], 7.0);
+        EXPECT_EQ(z[3], 0.0);
+        EXPECT_TRUE(std::isnan(z[4]) && std::isnan(z[999]));
+        mxArray* c = mxCreateDoubleMatrix(2, 1, mxCOMPLEX);
+        try {
+            mxGetPr(c);
+            ADD_FAILURE() << "mxGetPr accepted a complex array";
+        } catch (const mexhost::CallError& e) {
+            EXPECT_EQ(e.message(), "mxGetPr: array is complex; use mxGetComplexDoubles.");
+        }
+    });
+}
+
 TEST(HostCalls, MessagesAreCapturedInOrder) {
     mexhost::clear_transcript();
     EXPECT_THROW(mexhost::run_call([] {
@@ -189,6 +213,20 @@ TEST(HostFunctions, ReplacedFunctionsComeBackWhenRemoved) {
     mexhost::register_function("fft", nullptr);
     expect_values(call_by_name("fft", {arena.column({1, 2})}), {3, -1});
     EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostCalls, AllocationFailureEscapingAPluginEndsItsCallWithAnError) {
+    Arena arena;
+    mexhost::Plugin probe(mexhost::plugin_path("hostprobe"));
+    mxArray* request = arena.text("bad_alloc");
+    std::size_t blocks = mexhost::live_blocks(), arrays = mexhost::live_arrays();
+    EXPECT_EQ(testutil::call_error(probe, arena, 0, {request}), "Out of memory.");
+    EXPECT_EQ(mexhost::live_blocks(), blocks);
+    EXPECT_EQ(mexhost::live_arrays(), arrays);
 }
 
 }  // namespace

@@ -109,6 +109,39 @@ TEST_F(Warmfield, ManySweepsMatchAnIndependentRelaxationAndRealInputEqualsComple
     EXPECT_FALSE(mxIsComplex(out_c[0]));
 }
 
+// A zero field stays zero; an empty grid gives an empty result of its shape; the
+// faces of a relaxed field are exactly zero.
+TEST_F(Warmfield, ZeroFieldEmptyGridAndExactFaces) {
+    std::vector<mxArray*> out;
+    ASSERT_EQ(testutil::call_error(plugin, arena, 1, args(arena.complex({5, 4, 6}), medium_struct(arena), 1e-3, 1e-3, 1e-3, 3),
+                                   &out),
+              "");
+    for (std::size_t i = 0; i < 120; ++i) EXPECT_EQ(mxGetPr(out[0])[i], 0.0);
+
+    ASSERT_EQ(testutil::call_error(plugin, arena, 1, args(arena.complex({0, 3, 3}), medium_struct(arena), 1, 1, 1, 2), &out),
+              "");
+    EXPECT_EQ(std::vector<mwSize>(mxGetDimensions(out[0]), mxGetDimensions(out[0]) + 3), (std::vector<mwSize>{0, 3, 3}));
+
+    const mwSize d0 = 5, d1 = 4, d2 = 6;
+    ASSERT_EQ(testutil::call_error(plugin, arena, 1,
+                                   args(arena.complex({d0, d1, d2}, std::vector<std::complex<double>>(120, {2e5, -1e5})),
+                                        medium_struct(arena), 1e-3, 1e-3, 1e-3, 9),
+                                   &out),
+              "");
+    const double* T = mxGetPr(out[0]);
+    for (mwSize k = 0; k < d2; ++k)
+        for (mwSize j = 0; j < d1; ++j)
+            for (mwSize i = 0; i < d0; ++i) {
+                const bool face = i == 0 || j == 0 || k == 0 || i == d0 - 1 || j == d1 - 1 || k == d2 - 1;
+                const double v = T[i + d0 * (j + d1 * k)];
+                if (face) {
+                    EXPECT_EQ(v, 0.0) << i << " " << j << " " << k;
+                } else {
+                    EXPECT_GT(v, 0.0) << i << " " << j << " " << k;
+                }
+            }
+}
+
 TEST_F(Warmfield, ThinGridGivesZeros) {
     std::vector<mxArray*> out;
     std::vector<std::complex<double>> p(2 * 5 * 4, {1e6, 0});
@@ -148,6 +181,7 @@ TEST_F(Warmfield, RefusalsInOrder) {
         {"dx text", 1, {p3, med, arena.text("a"), one, one, one}, "dx must be numeric.\n"},
         {"dx zero", 1, {p3, med, arena.scalar(0), one, one, one}, "dx must be positive and non-zero.\n"},
         {"dx empty", 1, {p3, med, arena.real({0, 0}), one, one, one}, "dx must not be empty.\n"},
+        {"dx negative", 1, {p3, med, arena.scalar(-1e-3), one, one, one}, "dx must be positive and non-zero.\n"},
         {"dy negative", 1, {p3, med, one, arena.scalar(-1), one, one}, "dy must be positive and non-zero.\n"},
         {"dz struct", 1, {p3, med, one, one, med, one}, "dz must be numeric.\n"},
         {"dz zero", 1, {p3, med, one, one, arena.scalar(0), one}, "dz must be positive and non-zero.\n"},

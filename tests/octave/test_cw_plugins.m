@@ -31,6 +31,12 @@ function test_cw_plugins()
   sum_one = 2 * exp(0.3i) * floatwave(el, grid, m, 8, f0) + 0.5 * exp(-1i) * floatwave(el2, grid, m, 8, f0);
   assert(floatwave(both, grid, m, 8, f0), sum_one, 1e-9 * max(abs(sum_one)));
 
+  % An empty array gives zeros of the grid's shape (Octave hands an all-zero complex
+  % result back as real).
+  z = floatwave(el([]), grid, m, 8, f0);
+  assert(size(z), [rows(pts), 1]);
+  assert(all(z == 0));
+
   % A lattice gives nx x ny x nz, x fastest.
   lat = struct('xmin', -2e-3, 'xmax', 2e-3, 'ymin', 0, 'ymax', 1e-3, 'zmin', 5e-3, 'zmax', 7e-3, 'delta', [1e-3 1e-3 1e-3]);
   P = lanewave(el, lat, m, 6, f0);
@@ -43,6 +49,15 @@ function test_cw_plugins()
   exact = rho * c * (exp(-1i * k * z) - exp(-1i * k * sqrt(z^2 + a^2)));
   err = arrayfun(@(n) abs(taperwave(disc, struct('coordinates', [0 0 z]), m, n, f0, 0) - exact), [10 20 40 80]);
   assert(all(diff(err) < 0) && err(end) < 1e-3 * abs(exact));
+
+  % The display flag: 0 is silent; any other value warns, and in taperwave also reports
+  % each element and calls yieldtick (on the path from the toolbox).
+  lastwarn('');
+  x = floatwave(el, grid, m, 8, f0, 0); %#ok<NASGU>
+  assert(isempty(lastwarn()));
+  out = evalc('x = taperwave([disc, disc], grid, m, 8, f0, 0, NaN);');
+  assert(strcmp(lastwarn(), sprintf('The use of the display flag was deprecated.\n')));
+  assert(!isempty(strfind(out, sprintf('Transducer 1 of 2 done\nTransducer 2 of 2 done\n'))));
 
   % Refusals.
   expect_error(@() floatwave(el, grid, m, 8, f0), 'This function requires exactly one output parameter.');
@@ -58,12 +73,22 @@ function test_cw_plugins()
   expect_error(@() take(@() taperwave(disc, grid, m, 8, 'f', 0)), 'Frequency must be a real number.');
   expect_error(@() take(@() taperwave(disc, grid, m, 8, f0, 5)), ...
                'Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.');
+  expect_error(@() take(@() taperwave(disc, grid, m, 8, f0, NaN)), ...
+               'Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.');
+  % The selector is truncated toward zero.
+  q = struct('coordinates', [1e-3 0 8e-3]);
+  assert(taperwave(disc, q, m, 12, f0, 4.9) == taperwave(disc, q, m, 12, f0, 4));
+  assert(taperwave(disc, q, m, 12, f0, -0.5) == taperwave(disc, q, m, 12, f0, 0));
+  assert(taperwave(disc, q, m, 12, f0, 4) != taperwave(disc, q, m, 12, f0, 3));
   expect_error(@() take(@() taperwave(disc, grid, m, 8, f0, '1')), ...
                'Apodization method must be an integer. See documentation for details.');
   expect_error(@() take(@() floatwave(disc, grid, m, 8, f0)), 'This function is not implemented for this transducer shape.');
   bad = [el, el, el];  bad(3).shape = 'RECT';
   out = evalc('expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), ''Invalid transducer shape identifier.'');');
   assert(strfind(out, '*** RECT is not a valid transducer shape (element 3) ***'));
+  bad(3).shape = 'rect ';
+  out = evalc('expect_error(@() take(@() lanewave(bad, grid, m, 8, f0)), ''Invalid transducer shape identifier.'');');
+  assert(strfind(out, '*** rect  is not a valid transducer shape (element 3) ***'));
   bad(3).shape = 'rectangular';
   expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), 'Unable to read transducer shape, abort.');
   bad = el;  bad.center = [0 0];
