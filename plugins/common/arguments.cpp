@@ -3,9 +3,10 @@
 #include <cmath>
 
 int truncate_to_int32(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return -2147483647 - 1;
+    // NaN and values whose truncation does not fit 32 bits give the most negative
+    // integer, as the processor's own conversion does, so that every count and
+    // selector check after it refuses them.
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return -2147483647 - 1;
     return static_cast<int>(v);
 }
 

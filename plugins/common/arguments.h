@@ -5,8 +5,8 @@
 #include "mex.h"
 
 // A value truncated toward zero to a 32-bit integer, as MATLAB counts are read.
-// Values beyond the 32-bit range saturate and NaN reads as 0, so that a range
-// check after it refuses them instead of the conversion being undefined.
+// NaN and values beyond the 32-bit range read as the most negative integer, so
+// that the range check after it refuses them (the conversion is never undefined).
 int truncate_to_int32(double v);
 
 // True for a non-empty numeric, logical or char array, whose first element
