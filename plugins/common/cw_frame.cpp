@@ -51,7 +51,7 @@ double read_scalar(const mxArray* array, int i, const char* field, ElementList& 
 double* read_triple(const mxArray* array, int i, const char* field, ElementList& elements) {
     const mxArray* v = mxGetField(array, static_cast<mwIndex>(i), field);
     if (v == nullptr) refuse(elements, element_field_message(i, field, "is missing."));
-    if (!mxIsDouble(v) || mxIsComplex(v) || mxGetNumberOfElements(v) < 3)
+    if (!is_full_real_double(v) || mxGetNumberOfElements(v) < 3)
         refuse(elements, element_field_message(i, field, "must hold three real double values."));
     return mxGetPr(v);
 }

@@ -91,6 +91,9 @@ function test_cw_plugins()
   assert(strfind(out, '*** rect  is not a valid transducer shape (element 3) ***'));
   bad(3).shape = 'rectangular';
   expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), 'Unable to read transducer shape, abort.');
+  bad = el;  bad.euler = sparse([0 0 0.1]);   % a sparse array's data holds only its nonzero values
+  expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), ...
+               'Transducer element 1: field "euler" must hold three real double values.');
   bad = el;  bad.center = [0 0];
   expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), ...
                'Transducer element 1: field "center" must hold three real double values.');
