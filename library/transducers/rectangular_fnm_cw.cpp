@@ -50,6 +50,101 @@ void fill_edge_rule(NumericalIntegration const& q, int N, bool single_nodes, dou
     }
 }
 
+// ---------------------------------------------------------------------------
+// lanewave: the four corner terms of one abscissa in the four lanes.
+
+// The lanes every step of one point shares.
+struct LaneConstants {
+    __m128 A;         // -alpha
+    __m128 K;         // wavenumber
+    __m128 z2;        // z^2 of the point
+    __m128 ezr, ezi;  // E(z) of the point
+};
+
+// The node tables of lanewave (single precision).
+struct LaneTables {
+    const float* s;
+    const float* h;
+    const float* X;
+    const float* WX;
+    const float* Y;
+    const float* WY;
+};
+
+// One vector step: per lane the term weight F (E(r) - E(z)) / d^2, r = sqrt(z^2
+// + d^2), E(r) = e^(A r) (cos K r - i sin K r), added to the four-lane sums
+// (sr, si).  Masked steps add nothing from lanes outside `mask`.  Attenuated =
+// false leaves out the factor e^(A r), which is exactly 1 when A is 0.
+template <bool Attenuated, bool Masked>
+inline void lane_step(const LaneConstants& k, __m128 weight, __m128 F, __m128 d2, __m128 mask, __m128& sr,
+                      __m128& si) {
+    const __m128 r = _mm_sqrt_ps(_mm_add_ps(k.z2, d2));
+    __m128 sn, cs;
+    sincos_ps(_mm_mul_ps(k.K, r), &sn, &cs);
+    __m128 fr = cs, fs = sn;
+    if (Attenuated) {
+        const __m128 e = exp_ps(_mm_mul_ps(k.A, r));
+        fr = _mm_mul_ps(e, cs);
+        fs = _mm_mul_ps(e, sn);
+    }
+    const __m128 fi = _mm_sub_ps(_mm_setzero_ps(), fs);
+    const __m128 g = _mm_mul_ps(_mm_div_ps(F, d2), weight);
+    __m128 tr = _mm_mul_ps(_mm_sub_ps(fr, k.ezr), g);
+    __m128 ti = _mm_mul_ps(_mm_sub_ps(fi, k.ezi), g);
+    if (Masked) {
+        tr = _mm_and_ps(mask, tr);
+        ti = _mm_and_ps(mask, ti);
+    }
+    sr = _mm_add_ps(sr, tr);
+    si = _mm_add_ps(si, ti);
+}
+
+// The single-precision complex sum S of one point (x, y) over all edge terms.
+template <bool Attenuated>
+std::complex<float> lane_point_sum(const LaneConstants& k, const LaneTables& t, int N, float af, float bf, float xf,
+                                   float yf) {
+    const float px = af + xf, mx = af - xf, py = bf + yf, my = bf - yf;
+    const float px2 = px * px, mx2 = mx * mx, py2 = py * py, my2 = my * my;
+    const __m128 two = lane_mask(2);
+
+    __m128 sr = _mm_setzero_ps(), si = _mm_setzero_ps();
+    if (px > 0.0f && mx > 0.0f) {
+        // Lanes: (s px^2 + py^2, s px^2 + my^2, s mx^2 + py^2, s mx^2 + my^2).
+        const __m128 sq = _mm_setr_ps(px2, px2, mx2, mx2);
+        const __m128 add = _mm_setr_ps(py2, my2, py2, my2);
+        const __m128 F = _mm_setr_ps(px * py, px * my, mx * py, mx * my);
+        for (int j = 0; j < N; ++j)
+            lane_step<Attenuated, false>(k, _mm_set1_ps(t.h[j]), F,
+                                         _mm_add_ps(_mm_mul_ps(_mm_set1_ps(t.s[j]), sq), add), two, sr, si);
+    } else {
+        const __m128 add = _mm_setr_ps(py2, my2, 0.0f, 0.0f);
+        const __m128 F = _mm_setr_ps(py, my, 0.0f, 0.0f);
+        for (int j = 0; j < N; ++j) {
+            const float u = t.X[j] + xf;
+            lane_step<Attenuated, true>(k, _mm_set1_ps(t.WX[j]), F, _mm_add_ps(_mm_set1_ps(u * u), add), two, sr,
+                                        si);
+        }
+    }
+    if (py > 0.0f && my > 0.0f) {
+        // Lanes: (s my^2 + px^2, s my^2 + mx^2, s py^2 + px^2, s py^2 + mx^2).
+        const __m128 sq = _mm_setr_ps(my2, my2, py2, py2);
+        const __m128 add = _mm_setr_ps(px2, mx2, px2, mx2);
+        const __m128 F = _mm_setr_ps(px * my, mx * my, px * py, mx * py);
+        for (int j = 0; j < N; ++j)
+            lane_step<Attenuated, false>(k, _mm_set1_ps(t.h[j]), F,
+                                         _mm_add_ps(_mm_mul_ps(_mm_set1_ps(t.s[j]), sq), add), two, sr, si);
+    } else {
+        const __m128 add = _mm_setr_ps(px2, mx2, 0.0f, 0.0f);
+        const __m128 F = _mm_setr_ps(px, mx, 0.0f, 0.0f);
+        for (int j = 0; j < N; ++j) {
+            const float v = t.Y[j] + yf;
+            lane_step<Attenuated, true>(k, _mm_set1_ps(t.WY[j]), F, _mm_add_ps(_mm_set1_ps(v * v), add), two, sr,
+                                        si);
+        }
+    }
+    return {horizontal_add_ps(sr), horizontal_add_ps(si)};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -364,11 +459,16 @@ int RectangularTransducer::lanewave() {
     const double kd = transducer_two_pi / lambda;
     const float kf = static_cast<float>(kd);
     const float Af = static_cast<float>(medium->_dBcmMHz * (-100.0) * f0 / 1e6 / kDbPerNeper);
-    const __m128 A = _mm_set1_ps(Af);
-    const __m128 Kv = _mm_set1_ps(kf);
-    const __m128 two = lane_mask(2);
-    const __m128 four = lane_mask(4);
 
+    LaneConstants k;
+    k.A = _mm_set1_ps(Af);
+    k.K = _mm_set1_ps(kf);
+    const LaneTables tables{s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data()};
+
+    // Without attenuation e^(A r) is exactly 1 for every finite r (and a lane
+    // with an infinite or NaN r is NaN either way), so that loop leaves the
+    // exponential out.
+    const bool attenuated = !(Af == 0.0f);
     for (int i = 0; i < npoints; ++i) {
         const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
         const float zf = static_cast<float>(p.z);
@@ -377,57 +477,11 @@ int RectangularTransducer::lanewave() {
         const float yf = static_cast<float>(p.y);
         const float z2f = zf * zf;
         const std::complex<float> Ez = smart_exp(Af * zf, zf * (-kf));
-        const __m128 ezr = _mm_set1_ps(Ez.real()), ezi = _mm_set1_ps(Ez.imag());
-        const __m128 z2 = _mm_set1_ps(z2f);
-
-        const float px = af + xf, mx = af - xf, py = bf + yf, my = bf - yf;
-        const float px2 = px * px, mx2 = mx * mx, py2 = py * py, my2 = my * my;
-
-        __m128 sr = _mm_setzero_ps(), si = _mm_setzero_ps();
-        // One vector step: four (or two, masked) edge terms of one abscissa.
-        auto step = [&](__m128 weight, __m128 F, __m128 d2, __m128 mask) {
-            const __m128 r = _mm_sqrt_ps(_mm_add_ps(z2, d2));
-            __m128 sn, cs;
-            sincos_ps(_mm_mul_ps(Kv, r), &sn, &cs);
-            const __m128 e = exp_ps(_mm_mul_ps(A, r));
-            const __m128 fr = _mm_mul_ps(e, cs);
-            const __m128 fi = _mm_sub_ps(_mm_setzero_ps(), _mm_mul_ps(e, sn));
-            const __m128 g = _mm_mul_ps(_mm_div_ps(F, d2), weight);
-            sr = _mm_add_ps(sr, _mm_and_ps(mask, _mm_mul_ps(_mm_sub_ps(fr, ezr), g)));
-            si = _mm_add_ps(si, _mm_and_ps(mask, _mm_mul_ps(_mm_sub_ps(fi, ezi), g)));
-        };
-
-        if (px > 0.0f && mx > 0.0f) {
-            // Lanes: (s px^2 + py^2, s px^2 + my^2, s mx^2 + py^2, s mx^2 + my^2).
-            const __m128 sq = _mm_setr_ps(px2, px2, mx2, mx2);
-            const __m128 add = _mm_setr_ps(py2, my2, py2, my2);
-            const __m128 F = _mm_setr_ps(px * py, px * my, mx * py, mx * my);
-            for (int j = 0; j < N; ++j)
-                step(_mm_set1_ps(h[j]), F, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s[j]), sq), add), four);
-        } else {
-            const __m128 add = _mm_setr_ps(py2, my2, 0.0f, 0.0f);
-            const __m128 F = _mm_setr_ps(py, my, 0.0f, 0.0f);
-            for (int j = 0; j < N; ++j) {
-                const float u = X[j] + xf;
-                step(_mm_set1_ps(WX[j]), F, _mm_add_ps(_mm_set1_ps(u * u), add), two);
-            }
-        }
-        if (py > 0.0f && my > 0.0f) {
-            // Lanes: (s my^2 + px^2, s my^2 + mx^2, s py^2 + px^2, s py^2 + mx^2).
-            const __m128 sq = _mm_setr_ps(my2, my2, py2, py2);
-            const __m128 add = _mm_setr_ps(px2, mx2, px2, mx2);
-            const __m128 F = _mm_setr_ps(px * my, mx * my, px * py, mx * py);
-            for (int j = 0; j < N; ++j)
-                step(_mm_set1_ps(h[j]), F, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s[j]), sq), add), four);
-        } else {
-            const __m128 add = _mm_setr_ps(px2, mx2, 0.0f, 0.0f);
-            const __m128 F = _mm_setr_ps(px, mx, 0.0f, 0.0f);
-            for (int j = 0; j < N; ++j) {
-                const float v = Y[j] + yf;
-                step(_mm_set1_ps(WY[j]), F, _mm_add_ps(_mm_set1_ps(v * v), add), two);
-            }
-        }
-        const std::complex<float> S(horizontal_add_ps(sr), horizontal_add_ps(si));
+        k.ezr = _mm_set1_ps(Ez.real());
+        k.ezi = _mm_set1_ps(Ez.imag());
+        k.z2 = _mm_set1_ps(z2f);
+        const std::complex<float> S = attenuated ? lane_point_sum<true>(k, tables, N, af, bf, xf, yf)
+                                                 : lane_point_sum<false>(k, tables, N, af, bf, xf, yf);
         superpose_complex_pressure(i, std::complex<double>(S.real(), S.imag()) * P);
     }
     return status_ok;
