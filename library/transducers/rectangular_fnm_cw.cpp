@@ -460,26 +460,31 @@ int RectangularTransducer::lanewave() {
     const float kf = static_cast<float>(kd);
     const float Af = static_cast<float>(medium->_dBcmMHz * (-100.0) * f0 / 1e6 / kDbPerNeper);
 
-    LaneConstants k;
-    k.A = _mm_set1_ps(Af);
-    k.K = _mm_set1_ps(kf);
+    LaneConstants k{_mm_set1_ps(Af), _mm_set1_ps(kf), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
     const LaneTables tables{s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data()};
 
     // Without attenuation e^(A r) is exactly 1 for every finite r (and a lane
     // with an infinite or NaN r is NaN either way), so that loop leaves the
     // exponential out.
     const bool attenuated = !(Af == 0.0f);
+    // E(z) depends on z alone: consecutive points at the same z (the rows of a
+    // lattice) reuse it.  Equal z (+0 and -0 included) give equal E(z).
+    bool have_ez = false;
+    float ez_z = 0.0f;
     for (int i = 0; i < npoints; ++i) {
         const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
         const float zf = static_cast<float>(p.z);
         if (zf < 0.0f) continue;
         const float xf = static_cast<float>(p.x);
         const float yf = static_cast<float>(p.y);
-        const float z2f = zf * zf;
-        const std::complex<float> Ez = smart_exp(Af * zf, zf * (-kf));
-        k.ezr = _mm_set1_ps(Ez.real());
-        k.ezi = _mm_set1_ps(Ez.imag());
-        k.z2 = _mm_set1_ps(z2f);
+        if (!have_ez || !(zf == ez_z)) {
+            const std::complex<float> Ez = smart_exp(Af * zf, zf * (-kf));
+            k.ezr = _mm_set1_ps(Ez.real());
+            k.ezi = _mm_set1_ps(Ez.imag());
+            k.z2 = _mm_set1_ps(zf * zf);
+            have_ez = true;
+            ez_z = zf;
+        }
         const std::complex<float> S = attenuated ? lane_point_sum<true>(k, tables, N, af, bf, xf, yf)
                                                  : lane_point_sum<false>(k, tables, N, af, bf, xf, yf);
         superpose_complex_pressure(i, std::complex<double>(S.real(), S.imag()) * P);
