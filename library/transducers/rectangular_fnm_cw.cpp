@@ -72,12 +72,11 @@ struct LaneTables {
 };
 
 // One vector step: per lane the term weight F (E(r) - E(z)) / d^2, r = sqrt(z^2
-// + d^2), E(r) = e^(A r) (cos K r - i sin K r), added to the four-lane sums
-// (sr, si).  Masked steps add nothing from lanes outside `mask`.  Attenuated =
-// false leaves out the factor e^(A r), which is exactly 1 when A is 0.
-template <bool Attenuated, bool Masked>
-inline void lane_step(const LaneConstants& k, __m128 weight, __m128 F, __m128 d2, __m128 mask, __m128& sr,
-                      __m128& si) {
+// + d^2), E(r) = e^(A r) (cos K r - i sin K r), returned as real and imaginary
+// parts.  Attenuated = false leaves out the factor e^(A r), which is exactly 1
+// when A is 0.
+template <bool Attenuated>
+inline void lane_terms(const LaneConstants& k, __m128 weight, __m128 F, __m128 d2, __m128* tr, __m128* ti) {
     const __m128 r = _mm_sqrt_ps(_mm_add_ps(k.z2, d2));
     __m128 sn, cs;
     sincos_ps(_mm_mul_ps(k.K, r), &sn, &cs);
@@ -89,14 +88,61 @@ inline void lane_step(const LaneConstants& k, __m128 weight, __m128 F, __m128 d2
     }
     const __m128 fi = _mm_sub_ps(_mm_setzero_ps(), fs);
     const __m128 g = _mm_mul_ps(_mm_div_ps(F, d2), weight);
-    __m128 tr = _mm_mul_ps(_mm_sub_ps(fr, k.ezr), g);
-    __m128 ti = _mm_mul_ps(_mm_sub_ps(fi, k.ezi), g);
-    if (Masked) {
-        tr = _mm_and_ps(mask, tr);
-        ti = _mm_and_ps(mask, ti);
-    }
+    *tr = _mm_mul_ps(_mm_sub_ps(fr, k.ezr), g);
+    *ti = _mm_mul_ps(_mm_sub_ps(fi, k.ezi), g);
+}
+
+// A step whose four lanes all hold terms, added to the four-lane sums (sr, si).
+template <bool Attenuated>
+inline void lane_step(const LaneConstants& k, __m128 weight, __m128 F, __m128 d2, __m128& sr, __m128& si) {
+    __m128 tr, ti;
+    lane_terms<Attenuated>(k, weight, F, d2, &tr, &ti);
     sr = _mm_add_ps(sr, tr);
     si = _mm_add_ps(si, ti);
+}
+
+// A step of which only the lanes in `mask` hold terms; the others add nothing.
+template <bool Attenuated>
+inline void lane_step_masked(const LaneConstants& k, __m128 weight, __m128 F, __m128 d2, __m128 mask, __m128& sr,
+                             __m128& si) {
+    __m128 tr, ti;
+    lane_terms<Attenuated>(k, weight, F, d2, &tr, &ti);
+    sr = _mm_add_ps(sr, _mm_and_ps(mask, tr));
+    si = _mm_add_ps(si, _mm_and_ps(mask, ti));
+}
+
+// The split edge form of one pair of parallel edges: for every abscissa j one
+// step of four lanes, d^2 = s_j sq + add, weight h_j.
+template <bool Attenuated>
+inline void split_edge_steps(const LaneConstants& k, const float* s, const float* h, int N, __m128 sq, __m128 add,
+                             __m128 F, __m128& sr, __m128& si) {
+    for (int j = 0; j < N; ++j)
+        lane_step<Attenuated>(k, _mm_set1_ps(h[j]), F, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s[j]), sq), add), sr, si);
+}
+
+// The full edge form of one pair of parallel edges at in-plane distances d1 and
+// d2 from the point's projection: for every abscissa j, u = node_j + x and the
+// terms d^2 = u^2 + d1^2, F = d1 and d^2 = u^2 + d2^2, F = d2, of weight
+// weight_j.  The two terms of abscissas j and j+1 share one step, lanes (u_j^2
+// + d1^2, u_j^2 + d2^2, u_j+1^2 + d1^2, u_j+1^2 + d2^2); with N odd the last
+// abscissa takes a step of its own with lanes 2 and 3 masked.
+template <bool Attenuated>
+inline void full_edge_steps(const LaneConstants& k, const float* node, const float* weight, int N, float x, float d1,
+                            float d2, float d1sq, float d2sq, __m128& sr, __m128& si) {
+    const __m128 add = _mm_setr_ps(d1sq, d2sq, d1sq, d2sq);
+    const __m128 F = _mm_setr_ps(d1, d2, d1, d2);
+    const __m128 xv = _mm_set1_ps(x);
+    int j = 0;
+    for (; j + 1 < N; j += 2) {
+        const __m128 u = _mm_add_ps(_mm_setr_ps(node[j], node[j], node[j + 1], node[j + 1]), xv);
+        const __m128 w = _mm_setr_ps(weight[j], weight[j], weight[j + 1], weight[j + 1]);
+        lane_step<Attenuated>(k, w, F, _mm_add_ps(_mm_mul_ps(u, u), add), sr, si);
+    }
+    if (j < N) {
+        const float u = node[j] + x;
+        lane_step_masked<Attenuated>(k, _mm_set1_ps(weight[j]), F, _mm_add_ps(_mm_set1_ps(u * u), add),
+                                     lane_mask(2), sr, si);
+    }
 }
 
 // The single-precision complex sum S of one point (x, y) over all edge terms.
@@ -105,42 +151,23 @@ std::complex<float> lane_point_sum(const LaneConstants& k, const LaneTables& t, 
                                    float yf) {
     const float px = af + xf, mx = af - xf, py = bf + yf, my = bf - yf;
     const float px2 = px * px, mx2 = mx * mx, py2 = py * py, my2 = my * my;
-    const __m128 two = lane_mask(2);
 
     __m128 sr = _mm_setzero_ps(), si = _mm_setzero_ps();
+    // x-part: the edges y = -b and y = b.
     if (px > 0.0f && mx > 0.0f) {
         // Lanes: (s px^2 + py^2, s px^2 + my^2, s mx^2 + py^2, s mx^2 + my^2).
-        const __m128 sq = _mm_setr_ps(px2, px2, mx2, mx2);
-        const __m128 add = _mm_setr_ps(py2, my2, py2, my2);
-        const __m128 F = _mm_setr_ps(px * py, px * my, mx * py, mx * my);
-        for (int j = 0; j < N; ++j)
-            lane_step<Attenuated, false>(k, _mm_set1_ps(t.h[j]), F,
-                                         _mm_add_ps(_mm_mul_ps(_mm_set1_ps(t.s[j]), sq), add), two, sr, si);
+        split_edge_steps<Attenuated>(k, t.s, t.h, N, _mm_setr_ps(px2, px2, mx2, mx2), _mm_setr_ps(py2, my2, py2, my2),
+                                     _mm_setr_ps(px * py, px * my, mx * py, mx * my), sr, si);
     } else {
-        const __m128 add = _mm_setr_ps(py2, my2, 0.0f, 0.0f);
-        const __m128 F = _mm_setr_ps(py, my, 0.0f, 0.0f);
-        for (int j = 0; j < N; ++j) {
-            const float u = t.X[j] + xf;
-            lane_step<Attenuated, true>(k, _mm_set1_ps(t.WX[j]), F, _mm_add_ps(_mm_set1_ps(u * u), add), two, sr,
-                                        si);
-        }
+        full_edge_steps<Attenuated>(k, t.X, t.WX, N, xf, py, my, py2, my2, sr, si);
     }
+    // y-part: the edges x = -a and x = a.
     if (py > 0.0f && my > 0.0f) {
         // Lanes: (s my^2 + px^2, s my^2 + mx^2, s py^2 + px^2, s py^2 + mx^2).
-        const __m128 sq = _mm_setr_ps(my2, my2, py2, py2);
-        const __m128 add = _mm_setr_ps(px2, mx2, px2, mx2);
-        const __m128 F = _mm_setr_ps(px * my, mx * my, px * py, mx * py);
-        for (int j = 0; j < N; ++j)
-            lane_step<Attenuated, false>(k, _mm_set1_ps(t.h[j]), F,
-                                         _mm_add_ps(_mm_mul_ps(_mm_set1_ps(t.s[j]), sq), add), two, sr, si);
+        split_edge_steps<Attenuated>(k, t.s, t.h, N, _mm_setr_ps(my2, my2, py2, py2), _mm_setr_ps(px2, mx2, px2, mx2),
+                                     _mm_setr_ps(px * my, mx * my, px * py, mx * py), sr, si);
     } else {
-        const __m128 add = _mm_setr_ps(px2, mx2, 0.0f, 0.0f);
-        const __m128 F = _mm_setr_ps(px, mx, 0.0f, 0.0f);
-        for (int j = 0; j < N; ++j) {
-            const float v = t.Y[j] + yf;
-            lane_step<Attenuated, true>(k, _mm_set1_ps(t.WY[j]), F, _mm_add_ps(_mm_set1_ps(v * v), add), two, sr,
-                                        si);
-        }
+        full_edge_steps<Attenuated>(k, t.Y, t.WY, N, yf, px, mx, px2, mx2, sr, si);
     }
     return {horizontal_add_ps(sr), horizontal_add_ps(si)};
 }
