@@ -227,6 +227,33 @@ TEST(RectangleFnmCw, RotatedElementAgreesAcrossMembers) {
     }
 }
 
+// lanewave reuses E(z) along runs of points at the same z and leaves the
+// exponential out when there is no attenuation: every point gets the value it
+// gets alone, and a vanishing attenuation gives the lossless field bit for bit.
+TEST(RectangleFnmCw, LanewaveShortcutsChangeNoBit) {
+    Piston s;
+    s.phase = 0.4;
+    const double a = s.width / 2, b = s.height / 2;
+    const std::vector<Vec3> pts = {{0.3e-3, 0.7e-3, 5e-3}, {a, 1e-3, 5e-3},     {5e-3, 0.2e-3, 5e-3},
+                                   {-4e-3, 7e-3, 5e-3},    {0, 0, -1e-9},       {1e-3, -b, 5e-3},
+                                   {1e-3, 1e-3, 9e-3},     {-3e-3, 0, 9e-3},    {2e-3, 2e-3, 5e-3},
+                                   {0, 0, 0.0},            {1e-3, 4e-3, 0.0},   {-a, -b, 2e-3}};
+    for (int ndiv : {1, 5, 8}) {
+        s.ndiv = ndiv;
+        for (double dB : {0.0, 0.5}) {
+            s.dB = dB;
+            const std::vector<C> all = cw_field(s, pts, &RectangularTransducer::lanewave);
+            for (std::size_t i = 0; i < pts.size(); ++i)
+                EXPECT_EQ(all[i], cw_field(s, {pts[i]}, &RectangularTransducer::lanewave)[0])
+                    << "ndiv " << ndiv << " dB " << dB << " point " << i;
+        }
+        s.dB = 0.0;
+        const std::vector<C> lossless = cw_field(s, pts, &RectangularTransducer::lanewave);
+        s.dB = 1e-25;
+        EXPECT_EQ(cw_field(s, pts, &RectangularTransducer::lanewave), lossless) << "ndiv " << ndiv;
+    }
+}
+
 TEST(RectangleFnmCw, PointsBehindTheFaceAndSilentElements) {
     Piston s;
     s.ndiv = 5;
