@@ -1,7 +1,8 @@
 // CW fast nearfield method of the flat rectangular piston in its four
 // precision forms: double (fnm_cw), double sums of single-precision geometry
 // (floatwave), four lanes of single precision over the nodes (fnm_cw_sse) and
-// four lanes over the edge terms of one node (lanewave).
+// four lanes over the edge terms of one node, or of two nodes where an edge
+// pair has two terms per node (lanewave).
 #include "transducers/rectangular_transducer.h"
 
 #include "core/coordinate_grid.h"
