@@ -173,6 +173,26 @@ std::complex<float> lane_point_sum(const LaneConstants& k, const LaneTables& t, 
     return {horizontal_add_ps(sr), horizontal_add_ps(si)};
 }
 
+// A grid point as lanewave's sums take it: frame coordinates in single
+// precision, z^2, E(z), and the point's index in the grid.
+struct LanePoint {
+    float x, y, z2, ezr, ezi;
+    int index;
+};
+
+constexpr int kLaneBlock = 64;
+
+// The sums S of the n points of a block.
+template <bool Attenuated>
+void lane_block_sums(__m128 A, __m128 K, const LaneTables& t, int N, float af, float bf, const LanePoint* block,
+                     int n, std::complex<float>* sums) {
+    for (int m = 0; m < n; ++m) {
+        const LanePoint& q = block[m];
+        const LaneConstants k{A, K, _mm_set1_ps(q.z2), _mm_set1_ps(q.ezr), _mm_set1_ps(q.ezi)};
+        sums[m] = lane_point_sum<Attenuated>(k, t, N, af, bf, q.x, q.y);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -488,34 +508,41 @@ int RectangularTransducer::lanewave() {
     const float kf = static_cast<float>(kd);
     const float Af = static_cast<float>(medium->_dBcmMHz * (-100.0) * f0 / 1e6 / kDbPerNeper);
 
-    LaneConstants k{_mm_set1_ps(Af), _mm_set1_ps(kf), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
     const LaneTables tables{s.data(), h.data(), X.data(), WX.data(), Y.data(), WY.data()};
+    const __m128 A = _mm_set1_ps(Af), K = _mm_set1_ps(kf);
 
     // Without attenuation e^(A r) is exactly 1 for every finite r (and a lane
     // with an infinite or NaN r is NaN either way), so that loop leaves the
     // exponential out.
     const bool attenuated = !(Af == 0.0f);
+    // The points go in blocks: first their frame coordinates and E(z), then the
+    // sums of the whole block in one loop free of calls, then the superposition.
     // E(z) depends on z alone: consecutive points at the same z (the rows of a
-    // lattice) reuse it.  Equal z (+0 and -0 included) give equal E(z).
+    // lattice) reuse it; equal z (+0 and -0 included) give equal E(z).
+    LanePoint block[kLaneBlock];
+    std::complex<float> sums[kLaneBlock];
     bool have_ez = false;
     float ez_z = 0.0f;
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
-        const float zf = static_cast<float>(p.z);
-        if (zf < 0.0f) continue;
-        const float xf = static_cast<float>(p.x);
-        const float yf = static_cast<float>(p.y);
-        if (!have_ez || !(zf == ez_z)) {
-            const std::complex<float> Ez = smart_exp(Af * zf, zf * (-kf));
-            k.ezr = _mm_set1_ps(Ez.real());
-            k.ezi = _mm_set1_ps(Ez.imag());
-            k.z2 = _mm_set1_ps(zf * zf);
-            have_ez = true;
-            ez_z = zf;
+    std::complex<float> Ez;
+    for (int i = 0; i < npoints;) {
+        int n = 0;
+        for (; i < npoints && n < kLaneBlock; ++i) {
+            const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
+            const float zf = static_cast<float>(p.z);
+            if (zf < 0.0f) continue;
+            if (!have_ez || !(zf == ez_z)) {
+                Ez = smart_exp(Af * zf, zf * (-kf));
+                have_ez = true;
+                ez_z = zf;
+            }
+            block[n++] = {static_cast<float>(p.x), static_cast<float>(p.y), zf * zf, Ez.real(), Ez.imag(), i};
         }
-        const std::complex<float> S = attenuated ? lane_point_sum<true>(k, tables, N, af, bf, xf, yf)
-                                                 : lane_point_sum<false>(k, tables, N, af, bf, xf, yf);
-        superpose_complex_pressure(i, std::complex<double>(S.real(), S.imag()) * P);
+        if (attenuated)
+            lane_block_sums<true>(A, K, tables, N, af, bf, block, n, sums);
+        else
+            lane_block_sums<false>(A, K, tables, N, af, bf, block, n, sums);
+        for (int m = 0; m < n; ++m)
+            superpose_complex_pressure(block[m].index, std::complex<double>(sums[m].real(), sums[m].imag()) * P);
     }
     return status_ok;
 }
