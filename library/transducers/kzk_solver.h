@@ -134,7 +134,8 @@ struct TransientMarch {
 // Runs the time-domain march, writing the waveform of every output point into
 // m.store as the march passes its row (rows it never reaches, and every row when
 // the ranges are not finite, keep what the store held).  The march ends when
-// every row is stored, or one step after a waveform folded over.  Returns 0, or
+// every row is stored, one step after a waveform folded over, or at a step too
+// small to advance the single-precision range.  Returns 0, or
 // 2 when the work memory could not be obtained.
 int march_transient(TransientMarch const& m);
 

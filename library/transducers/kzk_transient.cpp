@@ -146,7 +146,11 @@ int march_transient(TransientMarch const& m) {
             }
         }
 
+        const float before = sigma;
         sigma += ds;
+        // A step below the resolution of the range no longer moves the march:
+        // this step is the last one (the rows beyond are never reached).
+        if (!(sigma > before)) last = true;
 
         // Nonlinear distortion: each sample moves in retarded time by its own
         // pressure; the waveform is re-sampled on the regular axis.
