@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kzk {
 
@@ -20,6 +21,9 @@ int march_transient(TransientMarch const& m) {
     if (M < 0 || ntau < 1 || m.nx < 1 || m.nz < 1) return 0;
     const int NT = ntau + 1;
     const int nodes = M + 1;
+    // The field is indexed with int: a field beyond that range (far more memory
+    // than a call can take) is refused as out of memory.
+    if (static_cast<long long>(NT) * nodes > std::numeric_limits<int>::max()) return 2;
     const std::size_t len = static_cast<std::size_t>(std::max(NT, nodes));
     WorkBlocks work;
     float* P = work.take_zeroed<float>(static_cast<std::size_t>(NT) * nodes);

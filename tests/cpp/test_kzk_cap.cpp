@@ -137,4 +137,26 @@ TEST(KzkCap, TooSteepAWaveformEndsTheMarchWithAWarning) {
     EXPECT_TRUE(mexhost::printed().empty());
 }
 
+TEST(KzkCap, AFieldBeyondIntIndexingIsOutOfMemory) {
+    // 2^20 harmonics on 4096 radial nodes: 2^33 field values, which int
+    // indices cannot reach.  The solver reports out of memory and writes nothing.
+    const int nh = 1 << 20;
+    std::vector<double> re(nh, 7.0), im(nh, 7.0);
+    SphericalTransducer cap(kCapA, kRoc, 1.0, 0.0);
+    mexhost::run_call([&] {
+        CoordinateGrid g;
+        g.RegularCoordinateGrid(0, 0, 0, 0, 0.02, 0.02, 1e-3, 0, 1e-3);
+        Medium m = water();
+        NumericalIntegration q;
+        q.cw_set_kzk_parameters(1, 4095, 0.01f, nh, 0);
+        cap.set_global_coordinate_grid(&g);
+        cap.set_medium(&m);
+        cap.set_integral_pointer(&q);
+        cap.set_complex_pressure_pointers(re.data(), im.data());
+        EXPECT_EQ(cap.kzk_cw(), 2);
+    });
+    EXPECT_EQ(re, std::vector<double>(nh, 7.0));
+    EXPECT_EQ(im, std::vector<double>(nh, 7.0));
+}
+
 }  // namespace

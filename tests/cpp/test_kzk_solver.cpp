@@ -392,4 +392,26 @@ TEST(KzkSolver, TransientMarchEndsWhenTheStepNoLongerAdvancesTheRange) {
     for (int k = 0; k <= b.ntau; ++k) ASSERT_EQ(second[k], -5.0) << k;
 }
 
+TEST(KzkSolver, ATransientFieldBeyondIntIndexingIsOutOfMemory) {
+    // (2^15 + 1) retarded times on 2^16 + 1 nodes: more samples than int
+    // indices reach.  The march reports out of memory and stores nothing.
+    std::vector<double> tau((1 << 15) + 1, 0.0), store(2, -5.0), sigma = {0.1};
+    std::vector<float> xi = {0.0f, 0.5f};
+    kzk::TransientMarch m;
+    m.M = 1 << 16;
+    m.ntau = 1 << 15;
+    m.dtau = 0.01f;
+    m.omega = 1.0f;
+    m.step = 0.01f;
+    m.tau = tau.data();
+    m.source = [](double) { return 1.0; };
+    m.nx = 2;
+    m.nz = 1;
+    m.xi = xi.data();
+    m.sigma = sigma.data();
+    m.store = store.data();
+    in_call([&] { EXPECT_EQ(kzk::march_transient(m), 2); });
+    EXPECT_EQ(store, std::vector<double>(2, -5.0));
+}
+
 }  // namespace
