@@ -101,7 +101,7 @@ int march_harmonic(HarmonicMarch const& m, HarmonicOps& ops) {
                 int node = 0;
                 if (ix > 0) {
                     const double pos = static_cast<float>(m.xi[ix] * m.nodes_per_radius) / gout + 0.5;
-                    node = pos < static_cast<double>(n) ? static_cast<int>(pos) : -1;
+                    node = pos > -1.0 && pos < static_cast<double>(n) ? static_cast<int>(pos) : -1;
                 }
                 const std::size_t q = static_cast<std::size_t>(h) * npts + static_cast<std::size_t>(row) * m.nx + ix;
                 if (node < 0) {

@@ -53,7 +53,10 @@ int march_transient(TransientMarch const& m) {
             int row = k;
             if (m.focus_gain != 0.0f) {
                 const float x = j * (1.0f / p1);
-                row = k - static_cast<int>(x * x * m.focus_gain / m.dtau);
+                const float shift = x * x * m.focus_gain / m.dtau;
+                // Rows outside 0 .. ntau are not written.
+                if (!(shift > static_cast<float>(k - ntau) - 1.0f && shift < static_cast<float>(k) + 1.0f)) continue;
+                row = k - static_cast<int>(shift);
             }
             if (row >= 0 && row <= ntau) P[row * nodes + j] = value;
         }
@@ -61,7 +64,7 @@ int march_transient(TransientMarch const& m) {
     node_of_column[0] = 0;
     for (int ix = 1; ix < m.nx; ++ix) {
         const float pos = m.xi[ix] * p1 + 0.5f;
-        node_of_column[ix] = pos < static_cast<float>(nodes) ? static_cast<int>(pos) : -1;
+        node_of_column[ix] = pos > -1.0f && pos < static_cast<float>(nodes) ? static_cast<int>(pos) : -1;
     }
 
     // Rows at no finite range (a zero radius or frequency) are never reached.
