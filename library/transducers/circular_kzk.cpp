@@ -134,6 +134,9 @@ int CircularTransducer::kzk_transient() {
     march.dtau = dtau;
     march.ntau = ntau;
     march.focus_gain = 0.0f;
+    march.tridiag = [this](float lo, float hi, float* a, float* b, float* c, float* d, float* x, float* w, float* g) {
+        Tridiag(lo, hi, a, b, c, d, x, w, g);
+    };
     march.warn_when_multivalued = false;
     return kzk::run_element_transient(march, grid, tv, *integral, excitation, f0, radius, zR, c, p0,
                                       transient_pressure);

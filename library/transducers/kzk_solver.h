@@ -124,6 +124,9 @@ struct TransientMarch {
     int source_count = 0;        // source samples after the first
     float focus_gain = 0;        // source delay of a node at radius x is gain x^2 (radians)
     std::function<double(double)> source;  // drive waveform at time t
+    // The element's tridiagonal solver (arguments as tridiagonal_solve);
+    // tridiagonal_solve itself when empty.
+    std::function<void(float, float, float*, float*, float*, float*, float*, float*, float*)> tridiag;
     bool warn_when_multivalued = false;    // how a too-steep waveform is reported
     int nx = 0, nz = 0;
     float const* xi = nullptr;       // nx normalized radii (column 0 is the axis)

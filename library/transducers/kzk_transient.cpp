@@ -42,6 +42,10 @@ int march_transient(TransientMarch const& m) {
     if (work.failed()) return 2;
 
     const float p1 = m.nodes_per_radius;
+    auto solve = [&m](float lo, float hi, float* a, float* b, float* c, float* d, float* x, float* w, float* g) {
+        if (m.tridiag) m.tridiag(lo, hi, a, b, c, d, x, w, g);
+        else tridiagonal_solve(lo, hi, a, b, c, d, x, w, g);
+    };
     for (int k = 0; k < NT; ++k) tau[k] = static_cast<float>(m.tau[k]);
 
     // Source: the drive waveform on every node inside the aperture, advanced by
@@ -122,7 +126,7 @@ int march_transient(TransientMarch const& m) {
                     }
                     rhs[r] = (m.implicit ? Pj[r] : 2.0f * Pj[r]) + 2.0f * f * lap;
                 }
-                tridiagonal_solve(0.0f, static_cast<float>(top), la, lb, lc, rhs, sol, tw, tg);
+                solve(0.0f, static_cast<float>(top), la, lb, lc, rhs, sol, tw, tg);
                 for (int r = 0; r <= top; ++r) Pj[r] = m.implicit ? sol[r] : sol[r] - Pj[r];
             }
         }
@@ -148,7 +152,7 @@ int march_transient(TransientMarch const& m) {
                                         : kap * 0.5f * P[(k + 1) * nodes + r] + (1.0f - kap) * pk +
                                               kap * 0.5f * P[(k - 1) * nodes + r];
                 }
-                tridiagonal_solve(1.0f, static_cast<float>(ntau - 1), la, lb, lc, rhs, sol, tw, tg);
+                solve(1.0f, static_cast<float>(ntau - 1), la, lb, lc, rhs, sol, tw, tg);
                 for (int k = 1; k <= ntau - 1; ++k) P[k * nodes + r] = sol[k];
             }
         }
