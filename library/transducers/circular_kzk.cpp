@@ -97,6 +97,7 @@ int CircularTransducer::kzk_cw() {
 }
 
 int CircularTransducer::kzk_transient() {
+    if (excitation == nullptr) mexErrMsgTxt("A transient field operation needs the element's excitation.");
     CoordinateGrid const& grid = *global_coordinate_grid;
     TimeSamples const& tv = *time_vector;
     // The solver fills the x-z plane of a lattice; a list of points has none.

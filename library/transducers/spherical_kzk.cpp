@@ -94,6 +94,7 @@ int SphericalTransducer::kzk_cw() {
 }
 
 int SphericalTransducer::kzk_transient() {
+    spherical_cap::require_excitation(excitation, "SphericalTransducer");
     CoordinateGrid const& grid = *global_coordinate_grid;
     TimeSamples const& tv = *time_vector;
     // The solver fills the x-z plane of a lattice; a list of points has none.

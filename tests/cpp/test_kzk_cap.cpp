@@ -181,4 +181,30 @@ TEST(KzkCap, TimeDomainSolvesGoThroughTheElementsTridiag) {
     EXPECT_EQ(a.p, b.p);
 }
 
+TEST(KzkCap, TimeDomainSolverWithoutAnExcitationEndsTheCall) {
+    SphericalTransducer t(kCapA, kRoc, 0.2, 0.0);
+    std::vector<double> p(16, 7.0);
+    std::string error;
+    try {
+        mexhost::run_call([&] {
+            CoordinateGrid g;
+            g.RegularCoordinateGrid(0, 1e-3, 0, 0, 0.01, 0.02, 1e-3, 0, 0.01);
+            Medium m = water();
+            NumericalIntegration q;
+            q.set_kzk_parameters(2, 4, 0.05f, 0, 1);
+            TimeSamples tv(1e-7, 0, 1e-6);
+            t.set_global_coordinate_grid(&g);
+            t.set_medium(&m);
+            t.set_integral_pointer(&q);
+            t.set_time_vector(&tv);
+            t.set_transient_pressure_pointer(p.data());
+            t.kzk_transient();
+        });
+    } catch (const mexhost::CallError& e) {
+        error = e.message();
+    }
+    EXPECT_EQ(error, "SphericalTransducer: a transient operation needs an excitation.");
+    EXPECT_EQ(p, std::vector<double>(16, 7.0));
+}
+
 }  // namespace
