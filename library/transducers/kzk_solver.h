@@ -187,7 +187,8 @@ int run_element_harmonic(HarmonicMarch march, HarmonicOps& ops, CoordinateGrid c
 // warn_when_multivalued); this sets the rest from the integration settings
 // (range step, implicit and diffraction flags), the drive (f0, its pulse width
 // and waveform) and the time vector, runs the march and writes the pressure,
-// scale times the stored waveforms, into out.  Radii are normalized by
+// scale times the stored waveforms, into out (at most the time vector's nt
+// samples per point).  Radii are normalized by
 // `radius`, ranges by `range_scale`.  Nothing happens without a retarded-time
 // interval or lattice points.  Returns 0, or 2 when the work memory could not
 // be obtained.

@@ -240,7 +240,11 @@ int run_element_transient(TransientMarch march, CoordinateGrid const& grid, Time
     const float dtau = march.dtau;
     if (!(ntau >= 1) || nx < 1 || nz < 1) return status_ok;
     const int NT = ntau + 1;
-    const int nt_out = clamped_count((tv.tmax() - tv.tmin()) * march.omega / dtau, 0, 1 << 30);
+    // (tmax - tmin) omega / dtau output samples, but never more than the time
+    // vector holds: the transient output has nt samples per point, and a
+    // retarded-time step rounded below omega dt would otherwise ask for more.
+    const int nt_out =
+        std::min(clamped_count((tv.tmax() - tv.tmin()) * march.omega / dtau, 0, 1 << 30), std::max(tv.nt, 0));
 
     GridTables tables;
     if (!tables.take(nx, nz)) return status_out_of_memory;

@@ -207,4 +207,41 @@ TEST(KzkCap, TimeDomainSolverWithoutAnExcitationEndsTheCall) {
     EXPECT_EQ(p, std::vector<double>(16, 7.0));
 }
 
+TEST(KzkCap, TimeDomainOutputStaysWithinTheTimeVector) {
+    // tmax - zmax / c = 10.6 sample intervals rounds to 11 retarded-time
+    // intervals, so (tmax - tmin) omega / dtau is 103 samples while the time
+    // vector (and the output of nt npoints values) holds 101: nothing may be
+    // written beyond it.
+    SphericalTransducer cap(kCapA, kRoc, 0.2, 0.0);
+    const double dt = 1e-7, tmax = 1e-5, zmax = (tmax - 1.06e-6) * kC;
+    std::vector<double> p;
+    int nt = 0, npoints = 0;
+    mexhost::run_call([&] {
+        CoordinateGrid g;
+        g.RegularCoordinateGrid(0, 1e-3, 0, 0, zmax, zmax, 1e-3, 0, 0);
+        Medium m = water();
+        NumericalIntegration q;
+        q.set_kzk_parameters(2, 4, 0.05f, 0, 0);
+        TimeSamples tv(dt, 0.0, tmax);
+        ToneBurst drive(1.0, kF0, 1e-7, 0.0, 1);
+        nt = tv.nt;
+        npoints = g.npoints;
+        p.assign(static_cast<std::size_t>(nt + 4) * npoints, 7.0);
+        cap.set_global_coordinate_grid(&g);
+        cap.set_medium(&m);
+        cap.set_integral_pointer(&q);
+        cap.set_time_vector(&tv);
+        cap.set_transient_pressure_pointer(p.data());
+        cap.excitation = &drive;
+        EXPECT_EQ(cap.kzk_transient(), 0);
+        cap.excitation = nullptr;
+    });
+    ASSERT_EQ(nt, 101);
+    ASSERT_EQ(npoints, 2);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (i < static_cast<std::size_t>(nt) * npoints) EXPECT_NE(p[i], 7.0) << i;
+        else EXPECT_EQ(p[i], 7.0) << i;
+    }
+}
+
 }  // namespace
