@@ -97,6 +97,7 @@ int CircularTransducer::kzk_cw() {
 }
 
 int CircularTransducer::kzk_transient() {
+    if (excitation == nullptr) mexErrMsgTxt("A transient field operation needs the element's excitation.");
     CoordinateGrid const& grid = *global_coordinate_grid;
     TimeSamples const& tv = *time_vector;
     // The solver fills the x-z plane of a lattice; a list of points has none.
@@ -134,6 +135,9 @@ int CircularTransducer::kzk_transient() {
     march.dtau = dtau;
     march.ntau = ntau;
     march.focus_gain = 0.0f;
+    march.tridiag = [this](float lo, float hi, float* a, float* b, float* c, float* d, float* x, float* w, float* g) {
+        Tridiag(lo, hi, a, b, c, d, x, w, g);
+    };
     march.warn_when_multivalued = false;
     return kzk::run_element_transient(march, grid, tv, *integral, excitation, f0, radius, zR, c, p0,
                                       transient_pressure);

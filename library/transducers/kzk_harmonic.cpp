@@ -60,6 +60,9 @@ int march_harmonic(HarmonicMarch const& m, HarmonicOps& ops) {
     const int M = m.M, NH = m.NH;
     if (M < 0 || NH < 1 || m.nx < 1 || m.nz < 1) return 0;
     const int n = M + 1;
+    // The field of every harmonic is indexed with int: a field beyond that
+    // range (far more memory than a call can take) is refused as out of memory.
+    if (2 * static_cast<long long>(NH) * n > std::numeric_limits<int>::max()) return 2;
     const int half = NH * n;
     WorkBlocks work;
     double* A = work.take_zeroed<double>(2 * static_cast<std::size_t>(half));
@@ -83,7 +86,8 @@ int march_harmonic(HarmonicMarch const& m, HarmonicOps& ops) {
     if (!std::isfinite(sigma_max) || !std::isfinite(m.sigma[0]) || !(m.dx > 0.0) || !std::isfinite(m.dx)) {
         // No usable range or radius scale (a zero frequency, radius or sound
         // speed): there is no field to march.
-        for (int q = 0; q < NH * npts; ++q) m.out_re[q] = m.out_im[q] = 0.0;
+        const std::size_t total = static_cast<std::size_t>(NH) * npts;
+        for (std::size_t q = 0; q < total; ++q) m.out_re[q] = m.out_im[q] = 0.0;
         return 0;
     }
     const double dx2 = m.dx * m.dx;
@@ -97,9 +101,9 @@ int march_harmonic(HarmonicMarch const& m, HarmonicOps& ops) {
                 int node = 0;
                 if (ix > 0) {
                     const double pos = static_cast<float>(m.xi[ix] * m.nodes_per_radius) / gout + 0.5;
-                    node = pos < static_cast<double>(n) ? static_cast<int>(pos) : -1;
+                    node = pos > -1.0 && pos < static_cast<double>(n) ? static_cast<int>(pos) : -1;
                 }
-                const int q = h * npts + row * m.nx + ix;
+                const std::size_t q = static_cast<std::size_t>(h) * npts + static_cast<std::size_t>(row) * m.nx + ix;
                 if (node < 0) {
                     // Beyond the computational radius the field is zero.
                     m.out_re[q] = 0.0;

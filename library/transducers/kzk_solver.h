@@ -124,6 +124,9 @@ struct TransientMarch {
     int source_count = 0;        // source samples after the first
     float focus_gain = 0;        // source delay of a node at radius x is gain x^2 (radians)
     std::function<double(double)> source;  // drive waveform at time t
+    // The element's tridiagonal solver (arguments as tridiagonal_solve);
+    // tridiagonal_solve itself when empty.
+    std::function<void(float, float, float*, float*, float*, float*, float*, float*, float*)> tridiag;
     bool warn_when_multivalued = false;    // how a too-steep waveform is reported
     int nx = 0, nz = 0;
     float const* xi = nullptr;       // nx normalized radii (column 0 is the axis)
@@ -134,7 +137,8 @@ struct TransientMarch {
 // Runs the time-domain march, writing the waveform of every output point into
 // m.store as the march passes its row (rows it never reaches, and every row when
 // the ranges are not finite, keep what the store held).  The march ends when
-// every row is stored, or one step after a waveform folded over.  Returns 0, or
+// every row is stored, one step after a waveform folded over, or at a step too
+// small to advance the single-precision range.  Returns 0, or
 // 2 when the work memory could not be obtained.
 int march_transient(TransientMarch const& m);
 
@@ -183,7 +187,8 @@ int run_element_harmonic(HarmonicMarch march, HarmonicOps& ops, CoordinateGrid c
 // warn_when_multivalued); this sets the rest from the integration settings
 // (range step, implicit and diffraction flags), the drive (f0, its pulse width
 // and waveform) and the time vector, runs the march and writes the pressure,
-// scale times the stored waveforms, into out.  Radii are normalized by
+// scale times the stored waveforms, into out (at most the time vector's nt
+// samples per point).  Radii are normalized by
 // `radius`, ranges by `range_scale`.  Nothing happens without a retarded-time
 // interval or lattice points.  Returns 0, or 2 when the work memory could not
 // be obtained.

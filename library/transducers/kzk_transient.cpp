@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kzk {
 
@@ -20,6 +21,9 @@ int march_transient(TransientMarch const& m) {
     if (M < 0 || ntau < 1 || m.nx < 1 || m.nz < 1) return 0;
     const int NT = ntau + 1;
     const int nodes = M + 1;
+    // The field is indexed with int: a field beyond that range (far more memory
+    // than a call can take) is refused as out of memory.
+    if (static_cast<long long>(NT) * nodes > std::numeric_limits<int>::max()) return 2;
     const std::size_t len = static_cast<std::size_t>(std::max(NT, nodes));
     WorkBlocks work;
     float* P = work.take_zeroed<float>(static_cast<std::size_t>(NT) * nodes);
@@ -38,6 +42,10 @@ int march_transient(TransientMarch const& m) {
     if (work.failed()) return 2;
 
     const float p1 = m.nodes_per_radius;
+    auto solve = [&m](float lo, float hi, float* a, float* b, float* c, float* d, float* x, float* w, float* g) {
+        if (m.tridiag) m.tridiag(lo, hi, a, b, c, d, x, w, g);
+        else tridiagonal_solve(lo, hi, a, b, c, d, x, w, g);
+    };
     for (int k = 0; k < NT; ++k) tau[k] = static_cast<float>(m.tau[k]);
 
     // Source: the drive waveform on every node inside the aperture, advanced by
@@ -49,7 +57,10 @@ int march_transient(TransientMarch const& m) {
             int row = k;
             if (m.focus_gain != 0.0f) {
                 const float x = j * (1.0f / p1);
-                row = k - static_cast<int>(x * x * m.focus_gain / m.dtau);
+                const float shift = x * x * m.focus_gain / m.dtau;
+                // Rows outside 0 .. ntau are not written.
+                if (!(shift > static_cast<float>(k - ntau) - 1.0f && shift < static_cast<float>(k) + 1.0f)) continue;
+                row = k - static_cast<int>(shift);
             }
             if (row >= 0 && row <= ntau) P[row * nodes + j] = value;
         }
@@ -57,7 +68,7 @@ int march_transient(TransientMarch const& m) {
     node_of_column[0] = 0;
     for (int ix = 1; ix < m.nx; ++ix) {
         const float pos = m.xi[ix] * p1 + 0.5f;
-        node_of_column[ix] = pos < static_cast<float>(nodes) ? static_cast<int>(pos) : -1;
+        node_of_column[ix] = pos > -1.0f && pos < static_cast<float>(nodes) ? static_cast<int>(pos) : -1;
     }
 
     // Rows at no finite range (a zero radius or frequency) are never reached.
@@ -115,7 +126,7 @@ int march_transient(TransientMarch const& m) {
                     }
                     rhs[r] = (m.implicit ? Pj[r] : 2.0f * Pj[r]) + 2.0f * f * lap;
                 }
-                tridiagonal_solve(0.0f, static_cast<float>(top), la, lb, lc, rhs, sol, tw, tg);
+                solve(0.0f, static_cast<float>(top), la, lb, lc, rhs, sol, tw, tg);
                 for (int r = 0; r <= top; ++r) Pj[r] = m.implicit ? sol[r] : sol[r] - Pj[r];
             }
         }
@@ -141,12 +152,16 @@ int march_transient(TransientMarch const& m) {
                                         : kap * 0.5f * P[(k + 1) * nodes + r] + (1.0f - kap) * pk +
                                               kap * 0.5f * P[(k - 1) * nodes + r];
                 }
-                tridiagonal_solve(1.0f, static_cast<float>(ntau - 1), la, lb, lc, rhs, sol, tw, tg);
+                solve(1.0f, static_cast<float>(ntau - 1), la, lb, lc, rhs, sol, tw, tg);
                 for (int k = 1; k <= ntau - 1; ++k) P[k * nodes + r] = sol[k];
             }
         }
 
+        const float before = sigma;
         sigma += ds;
+        // A step below the resolution of the range no longer moves the march:
+        // this step is the last one (the rows beyond are never reached).
+        if (!(sigma > before)) last = true;
 
         // Nonlinear distortion: each sample moves in retarded time by its own
         // pressure; the waveform is re-sampled on the regular axis.
@@ -225,7 +240,11 @@ int run_element_transient(TransientMarch march, CoordinateGrid const& grid, Time
     const float dtau = march.dtau;
     if (!(ntau >= 1) || nx < 1 || nz < 1) return status_ok;
     const int NT = ntau + 1;
-    const int nt_out = clamped_count((tv.tmax() - tv.tmin()) * march.omega / dtau, 0, 1 << 30);
+    // (tmax - tmin) omega / dtau output samples, but never more than the time
+    // vector holds: the transient output has nt samples per point, and a
+    // retarded-time step rounded below omega dt would otherwise ask for more.
+    const int nt_out =
+        std::min(clamped_count((tv.tmax() - tv.tmin()) * march.omega / dtau, 0, 1 << 30), std::max(tv.nt, 0));
 
     GridTables tables;
     if (!tables.take(nx, nz)) return status_out_of_memory;

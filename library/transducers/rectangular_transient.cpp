@@ -35,6 +35,12 @@ namespace {
 // -2 pi rounded to single precision.
 constexpr float kMinusTwoPiF = -6.2831855f;
 
+// Every transient method reads the element's excitation first; an element
+// whose excitation was never wired ends the call instead of faulting.
+void require_excitation(const ExcitationFunction* e) {
+    if (e == nullptr) mexErrMsgTxt("A transient field operation needs the element's excitation.");
+}
+
 template <typename T>
 T* take(std::size_t n) {
     return static_cast<T*>(mxMalloc(sizeof(T) * (n > 0 ? n : 1)));
@@ -244,6 +250,7 @@ void run_tsd_points(TsdPass<T, S>& w, Add&& add) {
 
 template <typename Term>
 int RectangularTransducer::fnm_tsd_double_precision() {
+    require_excitation(excitation);
     const int M = excitation->number_of_tsd_terms();
     const int N = integral->get_npoints();
     const int nt = time_vector->nt;
@@ -274,9 +281,12 @@ int RectangularTransducer::fnm_tsd_double_precision() {
 int RectangularTransducer::fnm_tsd() { return fnm_tsd_double_precision<double>(); }
 
 int RectangularTransducer::fnm_fdtsd() {
+    require_excitation(excitation);
     // The complex decomposition belongs to the sampled signal; an analytic pulse
-    // has only its real one, which gives the same pressure.
-    if (excitation->get_type() != 0) return fnm_tsd();
+    // has only its real one, which gives the same pressure.  A pulse is told by
+    // its term count (its own, against the sampled signal's kept bins), not by
+    // its type number, which a default-constructed pulse does not set.
+    if (excitation->number_of_tsd_terms() != excitation->n_tsd_terms) return fnm_tsd();
     return fnm_tsd_double_precision<std::complex<double>>();
 }
 
@@ -284,6 +294,7 @@ int RectangularTransducer::fnm_fdtsd() {
 // Single precision through the real decomposition
 
 int RectangularTransducer::fnm_tsd_low_precision() {
+    require_excitation(excitation);
     const int M = excitation->number_of_tsd_terms();
     const int N = integral->get_npoints();
     const int nt = time_vector->nt;
@@ -318,6 +329,7 @@ int RectangularTransducer::fnm_tsd_low_precision() {
 // The excitation evaluated directly at every retarded time
 
 int RectangularTransducer::fnm_transient() {
+    require_excitation(excitation);
     const int N = integral->get_npoints();
     const int nt = time_vector->nt;
     const double t0 = time_vector->time_index_value(0);
@@ -373,6 +385,7 @@ int RectangularTransducer::fnm_transient() {
 // fnm_tsd with work buffers kept in the element
 
 int RectangularTransducer::init_fnm_tsd() {
+    require_excitation(excitation);
     const int M = excitation->number_of_tsd_terms();
     const int N = integral->get_npoints();
     const int nt = time_vector->nt;
@@ -401,6 +414,7 @@ int RectangularTransducer::init_fnm_tsd() {
 
 int RectangularTransducer::call_fnm_tsd() {
     if (silent_amplitude(amplitude)) return status_ok;
+    require_excitation(excitation);
     const int M = excitation->number_of_tsd_terms();
     const int N = integral->get_npoints();
     const int n = time_vector->nt_local;

@@ -94,6 +94,7 @@ int SphericalTransducer::kzk_cw() {
 }
 
 int SphericalTransducer::kzk_transient() {
+    spherical_cap::require_excitation(excitation, "SphericalTransducer");
     CoordinateGrid const& grid = *global_coordinate_grid;
     TimeSamples const& tv = *time_vector;
     // The solver fills the x-z plane of a lattice; a list of points has none.
@@ -129,6 +130,9 @@ int SphericalTransducer::kzk_transient() {
     march.dtau = dtau;
     march.ntau = ntau;
     march.focus_gain = G;
+    march.tridiag = [this](float lo, float hi, float* a, float* b, float* c, float* d, float* x, float* w, float* g) {
+        Tridiag(lo, hi, a, b, c, d, x, w, g);
+    };
     march.warn_when_multivalued = true;
     return kzk::run_element_transient(march, grid, tv, *integral, excitation, f0, radius, R, c, scale,
                                       transient_pressure);

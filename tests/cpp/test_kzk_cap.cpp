@@ -137,4 +137,111 @@ TEST(KzkCap, TooSteepAWaveformEndsTheMarchWithAWarning) {
     EXPECT_TRUE(mexhost::printed().empty());
 }
 
+TEST(KzkCap, AFieldBeyondIntIndexingIsOutOfMemory) {
+    // 2^20 harmonics on 4096 radial nodes: 2^33 field values, which int
+    // indices cannot reach.  The solver reports out of memory and writes nothing.
+    const int nh = 1 << 20;
+    std::vector<double> re(nh, 7.0), im(nh, 7.0);
+    SphericalTransducer cap(kCapA, kRoc, 1.0, 0.0);
+    mexhost::run_call([&] {
+        CoordinateGrid g;
+        g.RegularCoordinateGrid(0, 0, 0, 0, 0.02, 0.02, 1e-3, 0, 1e-3);
+        Medium m = water();
+        NumericalIntegration q;
+        q.cw_set_kzk_parameters(1, 4095, 0.01f, nh, 0);
+        cap.set_global_coordinate_grid(&g);
+        cap.set_medium(&m);
+        cap.set_integral_pointer(&q);
+        cap.set_complex_pressure_pointers(re.data(), im.data());
+        EXPECT_EQ(cap.kzk_cw(), 2);
+    });
+    EXPECT_EQ(re, std::vector<double>(nh, 7.0));
+    EXPECT_EQ(im, std::vector<double>(nh, 7.0));
+}
+
+TEST(KzkCap, TimeDomainSolvesGoThroughTheElementsTridiag) {
+    // Tridiag is a virtual operation of the element: a subclass that overrides
+    // it sees every tridiagonal solve of the march (diffraction and absorption).
+    struct Counting : SphericalTransducer {
+        using SphericalTransducer::SphericalTransducer;
+        int calls = 0;
+        void Tridiag(float lo, float hi, float* a, float* b, float* c, float* d, float* x, float* w,
+                     float* g) override {
+            ++calls;
+            SphericalTransducer::Tridiag(lo, hi, a, b, c, d, x, w, g);
+        }
+    };
+    const Lattice L{0.0, 1e-3, 1e-3, 0.01, 0.02, 0.01};
+    const float params[5] = {2, 4, 0.05f, 0, 1};
+    Counting counted(kCapA, kRoc, 0.2, 0.0);
+    SphericalTransducer plain(kCapA, kRoc, 0.2, 0.0);
+    const TransientField a = run_transient(counted, water(0.5), L, params, 2, -2e-6, 50e-9);
+    const TransientField b = run_transient(plain, water(0.5), L, params, 2, -2e-6, 50e-9);
+    EXPECT_GT(counted.calls, 0);
+    EXPECT_EQ(a.p, b.p);
+}
+
+TEST(KzkCap, TimeDomainSolverWithoutAnExcitationEndsTheCall) {
+    SphericalTransducer t(kCapA, kRoc, 0.2, 0.0);
+    std::vector<double> p(16, 7.0);
+    std::string error;
+    try {
+        mexhost::run_call([&] {
+            CoordinateGrid g;
+            g.RegularCoordinateGrid(0, 1e-3, 0, 0, 0.01, 0.02, 1e-3, 0, 0.01);
+            Medium m = water();
+            NumericalIntegration q;
+            q.set_kzk_parameters(2, 4, 0.05f, 0, 1);
+            TimeSamples tv(1e-7, 0, 1e-6);
+            t.set_global_coordinate_grid(&g);
+            t.set_medium(&m);
+            t.set_integral_pointer(&q);
+            t.set_time_vector(&tv);
+            t.set_transient_pressure_pointer(p.data());
+            t.kzk_transient();
+        });
+    } catch (const mexhost::CallError& e) {
+        error = e.message();
+    }
+    EXPECT_EQ(error, "SphericalTransducer: a transient operation needs an excitation.");
+    EXPECT_EQ(p, std::vector<double>(16, 7.0));
+}
+
+TEST(KzkCap, TimeDomainOutputStaysWithinTheTimeVector) {
+    // tmax - zmax / c = 10.6 sample intervals rounds to 11 retarded-time
+    // intervals, so (tmax - tmin) omega / dtau is 103 samples while the time
+    // vector (and the output of nt npoints values) holds 101: nothing may be
+    // written beyond it.
+    SphericalTransducer cap(kCapA, kRoc, 0.2, 0.0);
+    const double dt = 1e-7, tmax = 1e-5, zmax = (tmax - 1.06e-6) * kC;
+    std::vector<double> p;
+    int nt = 0, npoints = 0;
+    mexhost::run_call([&] {
+        CoordinateGrid g;
+        g.RegularCoordinateGrid(0, 1e-3, 0, 0, zmax, zmax, 1e-3, 0, 0);
+        Medium m = water();
+        NumericalIntegration q;
+        q.set_kzk_parameters(2, 4, 0.05f, 0, 0);
+        TimeSamples tv(dt, 0.0, tmax);
+        ToneBurst drive(1.0, kF0, 1e-7, 0.0, 1);
+        nt = tv.nt;
+        npoints = g.npoints;
+        p.assign(static_cast<std::size_t>(nt + 4) * npoints, 7.0);
+        cap.set_global_coordinate_grid(&g);
+        cap.set_medium(&m);
+        cap.set_integral_pointer(&q);
+        cap.set_time_vector(&tv);
+        cap.set_transient_pressure_pointer(p.data());
+        cap.excitation = &drive;
+        EXPECT_EQ(cap.kzk_transient(), 0);
+        cap.excitation = nullptr;
+    });
+    ASSERT_EQ(nt, 101);
+    ASSERT_EQ(npoints, 2);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (i < static_cast<std::size_t>(nt) * npoints) EXPECT_NE(p[i], 7.0) << i;
+        else EXPECT_EQ(p[i], 7.0) << i;
+    }
+}
+
 }  // namespace

@@ -198,4 +198,52 @@ TEST(KzkDisc, TooSteepAWaveformEndsTheMarchWithAMessage) {
     EXPECT_TRUE(mexhost::warnings().empty());
 }
 
+TEST(KzkDisc, TimeDomainSolvesGoThroughTheElementsTridiag) {
+    // Tridiag is a virtual operation of the element: a subclass that overrides
+    // it sees every tridiagonal solve of the march (diffraction and absorption).
+    struct Counting : CircularTransducer {
+        using CircularTransducer::CircularTransducer;
+        int calls = 0;
+        void Tridiag(float lo, float hi, float* a, float* b, float* c, float* d, float* x, float* w,
+                     float* g) override {
+            ++calls;
+            CircularTransducer::Tridiag(lo, hi, a, b, c, d, x, w, g);
+        }
+    };
+    const Lattice L{0.0, 1e-3, 1e-3, 0.01, 0.02, 0.01};
+    const float params[5] = {2, 4, 0.05f, 0, 1};
+    Counting counted(kA, 0.2, 0.0);
+    CircularTransducer plain(kA, 0.2, 0.0);
+    const TransientField a = run_transient(counted, water(0.5), L, params, 2, -2e-6, 50e-9);
+    const TransientField b = run_transient(plain, water(0.5), L, params, 2, -2e-6, 50e-9);
+    EXPECT_GT(counted.calls, 0);
+    EXPECT_EQ(a.p, b.p);
+}
+
+TEST(KzkDisc, TimeDomainSolverWithoutAnExcitationEndsTheCall) {
+    CircularTransducer t(kA, 0.2, 0.0);
+    std::vector<double> p(16, 7.0);
+    std::string error;
+    try {
+        mexhost::run_call([&] {
+            CoordinateGrid g;
+            g.RegularCoordinateGrid(0, 1e-3, 0, 0, 0.01, 0.02, 1e-3, 0, 0.01);
+            Medium m = water();
+            NumericalIntegration q;
+            q.set_kzk_parameters(2, 4, 0.05f, 0, 1);
+            TimeSamples tv(1e-7, 0, 1e-6);
+            t.set_global_coordinate_grid(&g);
+            t.set_medium(&m);
+            t.set_integral_pointer(&q);
+            t.set_time_vector(&tv);
+            t.set_transient_pressure_pointer(p.data());
+            t.kzk_transient();
+        });
+    } catch (const mexhost::CallError& e) {
+        error = e.message();
+    }
+    EXPECT_EQ(error, "A transient field operation needs the element's excitation.");
+    EXPECT_EQ(p, std::vector<double>(16, 7.0));
+}
+
 }  // namespace

@@ -375,4 +375,43 @@ TEST(KzkSolver, WithoutDiffractionAbsorptionOrNonlinearityTheSourceTravelsUnchan
         }
 }
 
+TEST(KzkSolver, TransientMarchEndsWhenTheStepNoLongerAdvancesTheRange) {
+    // A nominal step below the single-precision resolution of the range stops
+    // moving sigma after about 2^24 steps; the march must end there instead of
+    // spinning.  Rows it never reached keep what the store held.
+    std::vector<double> sigma = {1e-9, 0.5};
+    BurstRun b;
+    b.cycles = 1;
+    b.spc = 4;
+    setup_burst(b, 2, 1.0f, 1e-10f, sigma, {0.0f});
+    b.m.diffraction = false;
+    in_call([&] { EXPECT_EQ(kzk::march_transient(b.m), 0); });
+    double const* first = b.store.data();
+    double const* second = b.store.data() + (b.ntau + 1);
+    EXPECT_EQ(first[b.m.source_first + 1], static_cast<float>(b.m.source(static_cast<float>(b.tau[b.m.source_first + 1]) / b.m.omega)));
+    for (int k = 0; k <= b.ntau; ++k) ASSERT_EQ(second[k], -5.0) << k;
+}
+
+TEST(KzkSolver, ATransientFieldBeyondIntIndexingIsOutOfMemory) {
+    // (2^15 + 1) retarded times on 2^16 + 1 nodes: more samples than int
+    // indices reach.  The march reports out of memory and stores nothing.
+    std::vector<double> tau((1 << 15) + 1, 0.0), store(2, -5.0), sigma = {0.1};
+    std::vector<float> xi = {0.0f, 0.5f};
+    kzk::TransientMarch m;
+    m.M = 1 << 16;
+    m.ntau = 1 << 15;
+    m.dtau = 0.01f;
+    m.omega = 1.0f;
+    m.step = 0.01f;
+    m.tau = tau.data();
+    m.source = [](double) { return 1.0; };
+    m.nx = 2;
+    m.nz = 1;
+    m.xi = xi.data();
+    m.sigma = sigma.data();
+    m.store = store.data();
+    in_call([&] { EXPECT_EQ(kzk::march_transient(m), 2); });
+    EXPECT_EQ(store, std::vector<double>(2, -5.0));
+}
+
 }  // namespace

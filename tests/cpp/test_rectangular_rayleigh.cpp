@@ -162,6 +162,52 @@ TEST(RectangleRayleighCw, RadiatorsConvergeToTheIntegralAsTheyShrink) {
     }
 }
 
+// Near the face the point's sub-element count follows from the wavelength and
+// the depth, and every radiator carries the complex sinc factors of its size
+// and node position; the sum is rebuilt here term by term.
+TEST(RectangleRayleighCw, RadiatorsNearTheFaceFollowTheirCountAndDirectivity) {
+    Piston s;
+    s.ndiv = 5;
+    s.dB = 0.5;
+    s.phase = 0.3;
+    s.amplitude = 1.7;
+    s.width = 8e-3;
+    s.height = 3e-3;
+    const std::vector<Vec3> pts = {{1e-3, 2e-3, 4e-3}, {5e-3, -1e-3, 2e-3}, {3e-3, 4e-3, 2e-2}, {0, 0, 5e-4}};
+    const std::vector<C> got = cw_field(s, pts, &RectangularTransducer::radiator_cw);
+    const double a = s.width / 2, b = s.height / 2, k = 6.28318530717958 / s.lambda(), alpha = s.alpha();
+    const C K(k, -alpha);
+    std::vector<int> counts;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const Vec3 p = pts[i];
+        const double Nd = std::sqrt(4 * s.lambda() * p.z / s.ndiv);
+        const int M = (static_cast<int>(2 * a / Nd) + 1) * (static_cast<int>(2 * b / Nd) + 1);
+        counts.push_back(M);
+        std::vector<double> x(M), w(M);
+        mexhost::run_call([&] {
+            NumericalIntegration q;
+            q.allocate_memory(M);
+            q.gauss_quadrature();
+            for (int j = 0; j < M; ++j) {
+                x[j] = q.get_abscissa(j);
+                w[j] = q.get_weight(j);
+            }
+        });
+        C S = 0;
+        for (int j = 0; j < M; ++j)
+            for (int l = 0; l < M; ++l) {
+                const double X = x[j] * a, DX = w[j] * a, Y = x[l] * b, DY = w[l] * b;
+                const double R = std::sqrt((p.x - X) * (p.x - X) + (p.y - Y) * (p.y - Y) + p.z * p.z);
+                const C u = DX * X * K / R, v = DY * Y * K / R;
+                const C su = u == 0.0 ? C(1) : std::sin(u) / u, sv = v == 0.0 ? C(1) : std::sin(v) / v;
+                S += DX * DY * std::exp(C(-alpha * R, -k * R)) * su * sv / R;
+            }
+        const C want = C(0, 1) * s.rho * s.f0 * s.weight() * S;
+        EXPECT_LT(std::abs(got[i] - want), 1e-12 * std::abs(want)) << "point " << i << ", " << M << " radiators";
+    }
+    EXPECT_EQ(counts, (std::vector<int>{8, 12, 2, 44}));
+}
+
 TEST(RectangleRayleighCw, OneRadiatorFarFromTheFace) {
     Piston s;
     s.ndiv = 1;

@@ -90,6 +90,19 @@ Factory hanning(double A0 = 1.0) {
 Factory tone(double A0 = 1.0) {
     return [A0] { return new ToneBurst(A0, kF0, kPulse, 0.0, 1); };
 }
+// A tone burst built with the default constructor and given its parameters
+// member by member, as library code may do; its type number stays unset.
+Factory hand_built_tone() {
+    return [] {
+        ToneBurst* e = new ToneBurst();
+        e->A0 = 1.2;
+        e->f0 = kF0;
+        e->pulse_width = kPulse;
+        e->w0 = kF0 * 6.28318530717958;
+        e->ww = 6.28318530717958 / kPulse;
+        return e;
+    };
+}
 Factory tcubed() {
     // A0 scaled so that the peak is of order 1.
     return [] { return new TCubedPulse(1e18, kF0, kPulse, 1.5e6, 3); };
@@ -182,7 +195,10 @@ TEST(RectangleTransient, DecompositionEqualsDirectEvaluationForEveryPulse) {
         const char* name;
         Factory make;
     };
-    const Case cases[] = {{"tone burst", tone(1.5)}, {"hanning", hanning(0.7)}, {"t-cubed", tcubed()}};
+    const Case cases[] = {{"tone burst", tone(1.5)},
+                          {"hanning", hanning(0.7)},
+                          {"t-cubed", tcubed()},
+                          {"hand-built tone burst", hand_built_tone()}};
     for (const Case& c : cases)
         for (double delay : {0.0, 0.9e-6}) {
             const Traces ref = run(s, pts, c.make, &RectangularTransducer::fnm_transient, w, delay);
@@ -317,6 +333,23 @@ TEST(RectangleTransient, WorkBufferMisuseEndsTheCallWithAMessage) {
                   t.call_fnm_tsd();
               }),
               "call_fnm_tsd: the work buffers are not set up; call init_fnm_tsd first.\n");
+}
+
+TEST(RectangleTransient, UnwiredExcitationEndsTheCall) {
+    const Method all[] = {&RectangularTransducer::fnm_transient, &RectangularTransducer::fnm_tsd,
+                          &RectangularTransducer::fnm_fdtsd, &RectangularTransducer::fnm_tsd_low_precision,
+                          &RectangularTransducer::init_fnm_tsd};
+    Piston s;
+    s.ndiv = 4;
+    for (Method m : all) {
+        std::string message;
+        try {
+            run(s, {{0, 0, 2e-3}}, nullptr, m, Window());
+        } catch (const mexhost::CallError& e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message, "A transient field operation needs the element's excitation.");
+    }
 }
 
 TEST(RectangleTransient, OutputIsAddedToAndSilentOrUnreachableTermsAddNothing) {
