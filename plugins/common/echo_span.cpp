@@ -7,6 +7,7 @@
 #include "core/transducer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -132,6 +133,14 @@ int echo_rows(double ns, int dec) {
     return 2 * static_cast<int>(half);
 }
 
+EchoLayout measure_echo_layout(ImagingCall& call, double rate, int dec) {
+    EchoLayout layout;
+    layout.span = measure_echo_span(call, rate);
+    if (layout.span.negative_delay) layout.offsets = measure_start_offsets(call, dec);
+    layout.rows = echo_rows(layout.span.samples(call.fs), dec);
+    return layout;
+}
+
 void create_echo_output(int nlhs, mxArray* plhs[], const std::vector<mwSize>& dims, double start) {
     if (dims.size() == 2)
         plhs[0] = mxCreateDoubleMatrix(dims[0], dims[1], mxREAL);
@@ -206,4 +215,25 @@ ElementWindow accumulate_element_trace(EchoWork& work, Transducer* element, doub
         if (i >= 0 && i < static_cast<long long>(work.trace_length)) trace[i] += work.transient[m];
     }
     return w;
+}
+
+double aim_at_scatterer(ImagingCall& call, int s) {
+    const Scatterer* scatterer = call.scatterers[static_cast<std::size_t>(s)];
+    call.grid.SinglePoint(scatterer->get_position());
+    return scatterer->get_amplitude();
+}
+
+ElementWindow sum_side_traces(EchoWork& work, ImagingSide& side, int n, double* trace, int origin,
+                              int (Transducer::*operation)()) {
+    std::memset(trace, 0, work.trace_length * sizeof(double));
+    ElementWindow sum{INT_MAX, 0};
+    for (int e = 0; e < side.count; ++e) {
+        if (!side.takes_part(n, e)) continue;
+        const ElementWindow w = accumulate_element_trace(work, side.elements[static_cast<std::size_t>(e)],
+                                                         side.amplitude(n, e), side.delay(n, e), trace, origin,
+                                                         operation);
+        sum.begin = std::min(sum.begin, w.begin);
+        sum.end = std::max(sum.end, w.end);
+    }
+    return sum;
 }

@@ -66,6 +66,18 @@ void warn_negative_start(int summed, double dt);
 // R = 2 * ceil(ns / dec), the rows of every output trace.
 int echo_rows(double ns, int dec);
 
+// What a gateway sizes its RF output by: the echo span, the start offsets and
+// the rows R of every output trace.
+struct EchoLayout {
+    EchoSpan span;
+    StartOffsets offsets;
+    int rows = 0;
+};
+
+// measure_echo_span at rate; measure_start_offsets with dec when some delay is
+// negative (otherwise all offsets stay 0); R = echo_rows of the span at fs, dec.
+EchoLayout measure_echo_layout(ImagingCall& call, double rate, int dec);
+
 // plhs[0]: a zero-filled real double array of the given dimensions; when nlhs is
 // 2, plhs[1]: a 1 x 1 real double holding start.
 void create_echo_output(int nlhs, mxArray* plhs[], const std::vector<mwSize>& dims, double start);
@@ -99,5 +111,15 @@ public:
 // window: begin = floor(tb * fs), end = ceil((te + pw) * fs).
 ElementWindow accumulate_element_trace(EchoWork& work, Transducer* element, double a, double d, double* trace,
                                        int origin, int (Transducer::*operation)() = nullptr);
+
+// Puts the grid's single point on scatterer s; returns the scatterer's amplitude.
+double aim_at_scatterer(ImagingCall& call, int s);
+
+// Clears trace (work.trace_length entries) and adds into it, by
+// accumulate_element_trace, the responses of the side's elements taking part in
+// A-line n.  Returns the window covering them all: begin the smallest window
+// begin (INT_MAX when none takes part), end the largest of 0 and the window ends.
+ElementWindow sum_side_traces(EchoWork& work, ImagingSide& side, int n, double* trace, int origin,
+                              int (Transducer::*operation)() = nullptr);
 
 #endif

@@ -16,11 +16,9 @@
 #include "trace_convolution.h"
 #include "two_way_pulse.h"
 
-#include "core/scatterer.h"
 #include "core/transducer.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -34,10 +32,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     build_two_way_pulse(call, prhs[7], prhs[8], pulse);
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
 
-    const EchoSpan span = measure_echo_span(call, call.fs);
-    StartOffsets offsets;
-    if (span.negative_delay) offsets = measure_start_offsets(call, 1);
-    const int rows = echo_rows(span.samples(call.fs), 1);
+    const auto [span, offsets, rows] = measure_echo_layout(call, call.fs, 1);
     ImagingSide& tx = call.transmit;
     ImagingSide& rx = call.receive;
     create_echo_output(nlhs, plhs,
@@ -53,21 +48,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     for (int n = 0; n < call.nal; ++n) {
         for (int s = 0; s < nscat; ++s) {
             progress.before_scatterer(s);
-            const Scatterer* scatterer = call.scatterers[static_cast<std::size_t>(s)];
-            call.grid.SinglePoint(scatterer->get_position());
-            const double amp_s = scatterer->get_amplitude();
+            const double amp_s = aim_at_scatterer(call, s);
 
             // The summed transmit trace and its window [lo_t, hi_t).
-            std::memset(work.transmit_trace, 0, trace_bytes);
-            int lo_t = INT_MAX, hi_t = 0;
-            for (int e = 0; e < tx.count; ++e) {
-                if (!tx.takes_part(n, e)) continue;
-                const ElementWindow w =
-                    accumulate_element_trace(work, tx.elements[static_cast<std::size_t>(e)], tx.amplitude(n, e),
-                                             tx.delay(n, e), work.transmit_trace, work.transmit_origin);
-                lo_t = std::min(lo_t, w.begin);
-                hi_t = std::max(hi_t, w.end);
-            }
+            const ElementWindow wt = sum_side_traces(work, tx, n, work.transmit_trace, work.transmit_origin);
+            const int lo_t = wt.begin, hi_t = wt.end;
 
             for (int r = 0; r < rx.count; ++r) {
                 std::memset(work.receive_trace, 0, trace_bytes);

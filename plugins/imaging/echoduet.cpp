@@ -14,7 +14,6 @@
 #include "trace_convolution.h"
 #include "two_way_pulse.h"
 
-#include "core/scatterer.h"
 #include "core/transducer.h"
 
 #include <algorithm>
@@ -33,10 +32,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     build_two_way_pulse(call, prhs[7], prhs[8], pulse);
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
 
-    const EchoSpan span = measure_echo_span(call, call.fs);
-    StartOffsets offsets;
-    if (span.negative_delay) offsets = measure_start_offsets(call, call.dec);
-    const int rows = echo_rows(span.samples(call.fs), call.dec);
+    const auto [span, offsets, rows] = measure_echo_layout(call, call.fs, call.dec);
     ImagingSide& tx = call.transmit;
     ImagingSide& rx = call.receive;
     create_echo_output(nlhs, plhs,
@@ -53,9 +49,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     for (int k = 0; k < call.nal; ++k) {
         for (int s = 0; s < nscat; ++s) {
             progress.before_scatterer(s);
-            const Scatterer* scatterer = call.scatterers[static_cast<std::size_t>(s)];
-            call.grid.SinglePoint(scatterer->get_position());
-            const double amp_s = scatterer->get_amplitude();
+            const double amp_s = aim_at_scatterer(call, s);
             for (int i = 0; i < tx.count; ++i) {
                 if (!tx.takes_part(k, i)) continue;
                 std::memset(work.transmit_trace, 0, trace_bytes);

@@ -16,28 +16,7 @@
 #include "trace_convolution.h"
 #include "two_way_pulse.h"
 
-#include "core/scatterer.h"
 #include "core/transducer.h"
-
-#include <algorithm>
-#include <climits>
-#include <cstring>
-
-namespace {
-
-// Adds the responses of the side's elements taking part in A-line n into trace
-// and widens the window [lo, hi) by theirs.
-void sum_side(EchoWork& work, ImagingSide& side, int n, double* trace, int origin, int* lo, int* hi) {
-    for (int e = 0; e < side.count; ++e) {
-        if (!side.takes_part(n, e)) continue;
-        const ElementWindow w = accumulate_element_trace(work, side.elements[static_cast<std::size_t>(e)],
-                                                         side.amplitude(n, e), side.delay(n, e), trace, origin);
-        *lo = std::min(*lo, w.begin);
-        *hi = std::max(*hi, w.end);
-    }
-}
-
-}  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     ProgressReport progress(echosum_progress);
@@ -50,30 +29,22 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     build_two_way_pulse(call, prhs[7], prhs[8], pulse);
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
 
-    const EchoSpan span = measure_echo_span(call, call.fs);
-    StartOffsets offsets;
-    if (span.negative_delay) offsets = measure_start_offsets(call, 1);
-    const int rows = echo_rows(span.samples(call.fs), 1);
+    const auto [span, offsets, rows] = measure_echo_layout(call, call.fs, 1);
     create_echo_output(nlhs, plhs, {static_cast<mwSize>(rows), static_cast<mwSize>(call.nal)}, offsets.summed);
     EchoWork work(call, span);
     double* image = mxGetPr(plhs[0]);
     const ConvolutionSettings convolution = echosum_convolution(pulse.pulse, pulse.length);
-    const std::size_t trace_bytes = work.trace_length * sizeof(double);
     const int nscat = static_cast<int>(call.scatterers.size());
 
     progress.start(nscat, call.nal);
     for (int n = 0; n < call.nal; ++n) {
         for (int s = 0; s < nscat; ++s) {
             progress.before_scatterer(s);
-            const Scatterer* scatterer = call.scatterers[static_cast<std::size_t>(s)];
-            call.grid.SinglePoint(scatterer->get_position());
-            const double amp_s = scatterer->get_amplitude();
+            const double amp_s = aim_at_scatterer(call, s);
 
-            std::memset(work.transmit_trace, 0, trace_bytes);
-            std::memset(work.receive_trace, 0, trace_bytes);
-            int lo_t = INT_MAX, hi_t = 0, lo_r = INT_MAX, hi_r = 0;
-            sum_side(work, call.transmit, n, work.transmit_trace, work.transmit_origin, &lo_t, &hi_t);
-            sum_side(work, call.receive, n, work.receive_trace, work.receive_origin, &lo_r, &hi_r);
+            const ElementWindow wt = sum_side_traces(work, call.transmit, n, work.transmit_trace, work.transmit_origin);
+            const ElementWindow wr = sum_side_traces(work, call.receive, n, work.receive_trace, work.receive_origin);
+            const int lo_t = wt.begin, hi_t = wt.end, lo_r = wr.begin, hi_r = wr.end;
 
             const long long a = static_cast<long long>(hi_t) - lo_t;
             const long long b = static_cast<long long>(hi_r) - lo_r;

@@ -17,7 +17,6 @@
 #include "progress.h"
 #include "trace_convolution.h"
 
-#include "core/scatterer.h"
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     ProgressReport progress(glidechannels_progress);
@@ -28,10 +27,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const double fs_sim = read_fs_sim(nrhs, prhs, 10, call.fs);
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
 
-    const EchoSpan span = measure_echo_span(call, fs_sim);
-    StartOffsets offsets;
-    if (span.negative_delay) offsets = measure_start_offsets(call, 1);
-    const int rows = echo_rows(span.samples(call.fs), 1);
+    const auto [span, offsets, rows] = measure_echo_layout(call, fs_sim, 1);
     ImagingSide& tx = call.transmit;
     ImagingSide& rx = call.receive;
     create_echo_output(nlhs, plhs,
@@ -45,9 +41,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     progress.start(nscat, call.nal);
     for (int s = 0; s < nscat; ++s) {
         progress.before_scatterer(s);
-        const Scatterer* scatterer = call.scatterers[static_cast<std::size_t>(s)];
-        call.grid.SinglePoint(scatterer->get_position());
-        const double amp_s = scatterer->get_amplitude();
+        const double amp_s = aim_at_scatterer(call, s);
         work.fill_tables();
         for (int k = 0; k < call.nal; ++k) {
             work.clear_trace(work.transmit);
