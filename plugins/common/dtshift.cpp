@@ -224,3 +224,11 @@ ShiftedWindow DtshiftWork::shift(DtshiftSide& s, int k, int e) {
     return shift_element_response(s.table + u * row_length, row_length, s.begin[u], s.end[u], s.side.delay(k, e),
                                   s.side.amplitude(k, e), call.fs, ratio, s.trace, trace_length, s.origin);
 }
+
+SummedWindow DtshiftWork::sum_side(DtshiftSide& s, int k) {
+    clear_trace(s);
+    SummedWindow w;
+    for (int e = 0; e < s.side.count; ++e)
+        if (s.side.takes_part(k, e)) w.add(shift(s, k, e));
+    return w;
+}

@@ -99,6 +99,9 @@ public:
     // Shifts element e of the side, with its amplitude and delay of A-line k,
     // into the side's work trace.
     ShiftedWindow shift(DtshiftSide& s, int k, int e);
+    // Clears the side's work trace and shifts into it every element of the
+    // side taking part in A-line k; returns the window of their sum.
+    SummedWindow sum_side(DtshiftSide& s, int k);
     // The side's work trace from output sample i.
     double* at(DtshiftSide& s, int i) { return s.trace + (static_cast<long long>(i) - s.origin); }
 

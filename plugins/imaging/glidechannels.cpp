@@ -28,7 +28,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
 
     const auto [span, offsets, rows] = measure_echo_layout(call, fs_sim, 1);
-    ImagingSide& tx = call.transmit;
     ImagingSide& rx = call.receive;
     create_echo_output(nlhs, plhs,
                        {static_cast<mwSize>(rows), static_cast<mwSize>(rx.count), static_cast<mwSize>(call.nal)},
@@ -44,10 +43,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const double amp_s = aim_at_scatterer(call, s);
         work.fill_tables();
         for (int k = 0; k < call.nal; ++k) {
-            work.clear_trace(work.transmit);
-            SummedWindow wt;
-            for (int e = 0; e < tx.count; ++e)
-                if (tx.takes_part(k, e)) wt.add(work.shift(work.transmit, k, e));
+            const SummedWindow wt = work.sum_side(work.transmit, k);
             if (!wt.empty()) {
                 for (int r = 0; r < rx.count; ++r) {
                     if (!rx.takes_part(k, r)) continue;

@@ -27,8 +27,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
 
     const auto [span, offsets, rows] = measure_echo_layout(call, fs_sim, 1);
-    ImagingSide& tx = call.transmit;
-    ImagingSide& rx = call.receive;
     create_echo_output(nlhs, plhs, {static_cast<mwSize>(rows), static_cast<mwSize>(call.nal)}, offsets.summed);
     DtshiftWork work(call, span, fs_sim);
     double* image = mxGetPr(plhs[0]);
@@ -41,13 +39,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const double amp_s = aim_at_scatterer(call, s);
         work.fill_tables();
         for (int k = 0; k < call.nal; ++k) {
-            work.clear_trace(work.transmit);
-            work.clear_trace(work.receive);
-            SummedWindow wt, wr;
-            for (int e = 0; e < tx.count; ++e)
-                if (tx.takes_part(k, e)) wt.add(work.shift(work.transmit, k, e));
-            for (int r = 0; r < rx.count; ++r)
-                if (rx.takes_part(k, r)) wr.add(work.shift(work.receive, k, r));
+            const SummedWindow wt = work.sum_side(work.transmit, k);
+            const SummedWindow wr = work.sum_side(work.receive, k);
             if (!wt.empty() && !wr.empty()) {
                 const std::size_t column = static_cast<std::size_t>(k) * static_cast<std::size_t>(rows);
                 fft_convolve(convolution, work.at(work.transmit, wt.lo), static_cast<long long>(wt.hi) - wt.lo,
