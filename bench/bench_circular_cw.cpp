@@ -4,12 +4,13 @@
 // per second and the ratio of each four-lane form to its double form.
 #include "mexhost.h"
 
+#include "bench_fixture.h"
+
 #include "core/coordinate_grid.h"
 #include "core/medium.h"
 #include "core/numerical_integration.h"
 #include "transducers/circular_transducer.h"
 
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -42,10 +43,7 @@ int main() {
         grid.RegularCoordinateGrid(-10e-3, 10e-3, 0.0, 0.0, 0.5e-3, 50e-3, 20e-3 / 99, 0.0, 49.5e-3 / 99);
         npoints = grid.npoints;
         Medium medium;
-        medium._soundspeed = 1500;
-        medium._rho_density = 1000;
-        medium._dBcmMHz = 0.5;
-        medium._f0 = 1e6;
+        bench::set_water(medium);
         std::vector<double> re(npoints), im(npoints);
         CircularTransducer t(5e-3, 1.0, 0.0);
         t.set_piston_apodization_index(2);
@@ -54,17 +52,9 @@ int main() {
         t.set_medium(&medium);
         for (int m = 0; m < n; ++m) {
             NumericalIntegration q;
-            q.allocate_memory(entries[m].ndiv);
-            q.gauss_quadrature();
+            bench::set_gauss_rule(q, entries[m].ndiv);
             t.set_integral_pointer(&q);
-            (t.*entries[m].method)();  // warm-up
-            double best = 1e300;
-            for (int r = 0; r < repeats; ++r) {
-                const auto t0 = std::chrono::steady_clock::now();
-                (t.*entries[m].method)();
-                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                if (s < best) best = s;
-            }
+            const double best = bench::best_of(repeats, [&] { (t.*entries[m].method)(); });
             rate[m] = npoints / best;
             checksum += re[npoints / 2];
         }

@@ -6,6 +6,8 @@
 // points per second and the ratio of each method to fnm_tsd.
 #include "mexhost.h"
 
+#include "bench_fixture.h"
+
 #include "core/coordinate_grid.h"
 #include "core/excitation_pulses.h"
 #include "core/medium.h"
@@ -14,7 +16,6 @@
 #include "transducers/circular_transducer.h"
 #include "transducers/ring_transducer.h"
 
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -67,17 +68,9 @@ int main() {
         }
         for (const Entry& e : entries) {
             NumericalIntegration q;
-            q.allocate_memory(e.ndiv);
-            q.gauss_quadrature();
+            bench::set_gauss_rule(q, e.ndiv);
             e.element->set_integral_pointer(&q);
-            (e.element->*e.method)();  // warm-up
-            double best = 1e300;
-            for (int r = 0; r < repeats; ++r) {
-                const auto t0 = std::chrono::steady_clock::now();
-                (e.element->*e.method)();
-                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                if (s < best) best = s;
-            }
+            const double best = bench::best_of(repeats, [&] { (e.element->*e.method)(); });
             rate.push_back(npoints / best);
             checksum += out[static_cast<std::size_t>(nt / 2) * npoints + npoints / 2];
             e.element->set_integral_pointer(nullptr);

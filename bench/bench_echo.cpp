@@ -3,6 +3,8 @@
 // number of element responses and convolutions each plug-in makes.
 #include "mexhost.h"
 
+#include "bench_fixture.h"
+
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -10,10 +12,6 @@
 #include <vector>
 
 namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 mxArray* row(const std::vector<double>& v) {
     mxArray* a = mxCreateDoubleMatrix(1, v.size(), mxREAL);
@@ -58,11 +56,7 @@ mxArray* scatterer_cloud(int n) {
 
 int main() {
     const int elements = 16, scatterers = 100, alines = 2;
-    const char* mnames[] = {"soundspeed", "density", "attenuationdBcmMHz", "bloodperfusion", "specificheat",
-                            "specificheatofblood", "thermalconductivity", "nonlinearityparameter", "powerlawexponent"};
-    const double mvalues[] = {1540, 1000, 0.5, 0.5, 3600, 3800, 0.5, 3.5, 1.1};
-    mxArray* medium = mxCreateStructMatrix(1, 1, 9, mnames);
-    for (int i = 0; i < 9; ++i) mxSetField(medium, 0, mnames[i], mxCreateDoubleScalar(mvalues[i]));
+    mxArray* medium = bench::medium_struct({1540, 1000, 0.5, 0.5, 3600, 3800, 0.5, 3.5, 1.1});
     const char* pnames[] = {"type", "A0", "f0", "pulse_width", "B"};
     const double pvalues[] = {2, 1, 5e6, 0.6e-6, 0};
     mxArray* pulse = mxCreateStructMatrix(1, 1, 5, pnames);
@@ -90,7 +84,7 @@ int main() {
         mexhost::Plugin plugin(mexhost::plugin_path(r.name));
         auto t0 = std::chrono::steady_clock::now();
         std::vector<mxArray*> out = plugin.call(1, *r.in);
-        const double t = seconds_since(t0);
+        const double t = bench::seconds_since(t0);
         std::printf("  %-13s %8.3f s  %9.0f element responses  %8.0f convolutions  (%.1f us per convolution)\n",
                     r.name, t, r.responses, r.convolutions, 1e6 * t / r.convolutions);
         for (mxArray* a : out) mxDestroyArray(a);

@@ -8,6 +8,8 @@
 // scatterer.  Prints seconds per call.
 #include "mexhost.h"
 
+#include "bench_fixture.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -66,15 +68,7 @@ int main() {
         mxSetField(sc, s, "z", scalar(10e-3 + s * 0.25e-3));
         mxSetField(sc, s, "amplitude", scalar(1.0));
     }
-    mxArray* medium = structure({{"soundspeed", c},
-                                 {"density", 1000},
-                                 {"attenuationdBcmMHz", 0.5},
-                                 {"bloodperfusion", 0.5},
-                                 {"specificheat", 3600},
-                                 {"specificheatofblood", 3800},
-                                 {"thermalconductivity", 0.5},
-                                 {"nonlinearityparameter", 3.5},
-                                 {"powerlawexponent", 1.1}});
+    mxArray* medium = bench::medium_struct({c, 1000, 0.5, 0.5, 3600, 3800, 0.5, 3.5, 1.1});
     mxArray* pulse = structure({{"type", 1}, {"A0", 1}, {"f0", 5e6}, {"pulse_width", 0.6e-6}, {"B", 0}});
     std::vector<const mxArray*> args = {array,       array,        sc,         medium, scalar(fs),
                                         scalar(6.0), scalar(nal),  pulse,      pulse};
@@ -86,7 +80,7 @@ int main() {
         if (fs_sim > 0) a.push_back(extra = scalar(fs_sim));
         const auto t0 = std::chrono::steady_clock::now();
         std::vector<mxArray*> out = plugin.call(1, a);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double seconds = bench::seconds_since(t0);
         for (mxArray* o : out) mxDestroyArray(o);
         if (extra != nullptr) mxDestroyArray(extra);
         return seconds;

@@ -4,6 +4,8 @@
 // is no larger than lanewave's), and the ratios.
 #include "mexhost.h"
 
+#include "bench_fixture.h"
+
 #include "core/coordinate_grid.h"
 #include "core/medium.h"
 #include "core/numerical_integration.h"
@@ -59,15 +61,6 @@ mxArray* make_grid() {
     mxGetPr(d)[0] = dx, mxGetPr(d)[2] = dz;
     mxSetField(g, 0, "delta", d);
     return g;
-}
-
-mxArray* make_medium() {
-    const char* names[] = {"soundspeed", "density", "attenuationdBcmMHz", "bloodperfusion", "specificheat",
-                           "specificheatofblood", "thermalconductivity", "nonlinearityparameter", "powerlawexponent"};
-    double v[] = {c, rho, 0, 0, 3600, 3800, 0.5, 3.5, 1.1};
-    mxArray* m = mxCreateStructMatrix(1, 1, 9, names);
-    for (int i = 0; i < 9; ++i) mxSetField(m, 0, names[i], scalar(v[i]));
-    return m;
 }
 
 struct Point {
@@ -132,8 +125,7 @@ std::vector<cplx> converged(const std::vector<Point>& pts) {
         Medium med;
         med._f0 = f0, med._soundspeed = c, med._rho_density = rho;
         NumericalIntegration q;
-        q.allocate_memory(48);
-        q.gauss_quadrature();
+        bench::set_gauss_rule(q, 48);
         std::vector<double> re(pts.size()), im(pts.size());
         for (int e = 0; e < nelem; ++e) {
             RectangularTransducer t(width, height, 1.0, std::arg(weight(e)));
@@ -158,9 +150,9 @@ double max_error(const std::vector<cplx>& a, const std::vector<cplx>& b) {
 
 template <typename F>
 double seconds(F f) {
-    auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = std::chrono::steady_clock::now();
     f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return bench::seconds_since(t0);
 }
 
 }  // namespace
@@ -168,7 +160,7 @@ double seconds(F f) {
 int main() {
     mxArray* array = make_array();
     mxArray* grid = make_grid();
-    mxArray* medium = make_medium();
+    mxArray* medium = bench::medium_struct({c, rho, 0, 0, 3600, 3800, 0.5, 3.5, 1.1});
     mxArray* ndiv = scalar(8);
     mxArray* freq = scalar(f0);
     std::vector<const mxArray*> args = {array, grid, medium, ndiv, freq};

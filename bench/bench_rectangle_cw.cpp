@@ -3,12 +3,13 @@
 // second and the ratio of each method to fnm_cw.
 #include "mexhost.h"
 
+#include "bench_fixture.h"
+
 #include "core/coordinate_grid.h"
 #include "core/medium.h"
 #include "core/numerical_integration.h"
 #include "transducers/rectangular_transducer.h"
 
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -38,13 +39,9 @@ int main() {
         grid.RegularCoordinateGrid(-6e-3, 6e-3, 0.0, 0.0, 0.2e-3, 40e-3, 12e-3 / 199, 0.0, 39.8e-3 / 199);
         npoints = grid.npoints;
         Medium medium;
-        medium._soundspeed = 1500;
-        medium._rho_density = 1000;
-        medium._dBcmMHz = 0.5;
-        medium._f0 = 1e6;
+        bench::set_water(medium);
         NumericalIntegration q;
-        q.allocate_memory(ndiv);
-        q.gauss_quadrature();
+        bench::set_gauss_rule(q, ndiv);
         std::vector<double> re(npoints), im(npoints);
         RectangularTransducer t(3e-3, 6e-3, 1.0, 0.0);
         t.set_complex_pressure_pointers(re.data(), im.data());
@@ -53,14 +50,7 @@ int main() {
         t.set_medium(&medium);
 
         for (int m = 0; m < 4; ++m) {
-            (t.*entries[m].method)();  // warm-up
-            double best = 1e300;
-            for (int r = 0; r < repeats; ++r) {
-                const auto t0 = std::chrono::steady_clock::now();
-                (t.*entries[m].method)();
-                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                if (s < best) best = s;
-            }
+            const double best = bench::best_of(repeats, [&] { (t.*entries[m].method)(); });
             rate[m] = static_cast<double>(npoints) * ndiv / best;
             checksum += re[npoints / 2];
         }

@@ -4,6 +4,8 @@
 // the Gauss-rule Rayleigh CW sum in double and in four lanes.
 #include "mexhost.h"
 
+#include "bench_fixture.h"
+
 #include "core/coordinate_grid.h"
 #include "core/excitation_pulses.h"
 #include "core/medium.h"
@@ -11,26 +13,8 @@
 #include "core/time_samples.h"
 #include "transducers/rectangular_transducer.h"
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <vector>
-
-namespace {
-
-double best_of(int repeats, const std::function<void()>& f) {
-    f();  // warm-up
-    double best = 1e300;
-    for (int r = 0; r < repeats; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (s < best) best = s;
-    }
-    return best;
-}
-
-}  // namespace
 
 int main() {
     const int ndiv = 8;
@@ -49,13 +33,9 @@ int main() {
         grid.RegularCoordinateGrid(-6e-3, 6e-3, 0.0, 0.0, 0.5e-3, 40e-3, 12e-3 / 39, 0.0, 39.5e-3 / 39);
         npoints = grid.npoints;
         Medium medium;
-        medium._soundspeed = 1500;
-        medium._rho_density = 1000;
-        medium._dBcmMHz = 0.5;
-        medium._f0 = 1e6;
+        bench::set_water(medium);
         NumericalIntegration q;
-        q.allocate_memory(ndiv);
-        q.gauss_quadrature();
+        bench::set_gauss_rule(q, ndiv);
         TimeSamples ts;
         ts.generatetimevectorfromminmaxdeltat(1e-8, 0.0, 29.99e-6);
         nt = ts.nt;
@@ -69,11 +49,11 @@ int main() {
         t.set_transient_pressure_pointer(p.data());
         t.excitation = &pulse;
 
-        rows.push_back({"fnm_transient", best_of(repeats, [&] { t.fnm_transient(); })});
-        rows.push_back({"fnm_tsd", best_of(repeats, [&] { t.fnm_tsd(); })});
-        rows.push_back({"fnm_tsd_low_precision", best_of(repeats, [&] { t.fnm_tsd_low_precision(); })});
+        rows.push_back({"fnm_transient", bench::best_of(repeats, [&] { t.fnm_transient(); })});
+        rows.push_back({"fnm_tsd", bench::best_of(repeats, [&] { t.fnm_tsd(); })});
+        rows.push_back({"fnm_tsd_low_precision", bench::best_of(repeats, [&] { t.fnm_tsd_low_precision(); })});
         t.init_fnm_tsd();
-        rows.push_back({"call_fnm_tsd", best_of(repeats, [&] { t.call_fnm_tsd(); })});
+        rows.push_back({"call_fnm_tsd", bench::best_of(repeats, [&] { t.call_fnm_tsd(); })});
         t.free_fnm_tsd();
         checksum += p[p.size() / 2];
 
@@ -83,8 +63,8 @@ int main() {
         w.set_integral_pointer(&q);
         w.set_medium(&medium);
         w.set_complex_pressure_pointers(re.data(), im.data());
-        cw.push_back({"rayleigh_cw", best_of(repeats, [&] { w.rayleigh_cw(); })});
-        cw.push_back({"rayleigh_cw_sse", best_of(repeats, [&] { w.rayleigh_cw_sse(); })});
+        cw.push_back({"rayleigh_cw", bench::best_of(repeats, [&] { w.rayleigh_cw(); })});
+        cw.push_back({"rayleigh_cw_sse", bench::best_of(repeats, [&] { w.rayleigh_cw_sse(); })});
         checksum += re[npoints / 2];
     });
 

@@ -5,6 +5,8 @@
 // (direct).  Prints points per second and the four-lane / double ratios.
 #include "mexhost.h"
 
+#include "bench_fixture.h"
+
 #include "core/coordinate_grid.h"
 #include "core/excitation_pulses.h"
 #include "core/medium.h"
@@ -12,7 +14,6 @@
 #include "core/time_samples.h"
 #include "transducers/spherical_transducer.h"
 
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -48,10 +49,7 @@ int main() {
         grid.RegularCoordinateGrid(-15e-3, 15e-3, 0.0, 0.0, 1e-3, 100e-3, 30e-3 / 99, 0.0, 99e-3 / 99);
         npoints = grid.npoints;
         Medium medium;
-        medium._soundspeed = 1500;
-        medium._rho_density = 1000;
-        medium._dBcmMHz = 0.5;
-        medium._f0 = 1e6;
+        bench::set_water(medium);
         TimeSamples tv;
         tv.generatetimevectorfromminmaxdeltat(2e-8, 0.0, 80e-6);
         nt = tv.nt;
@@ -64,21 +62,13 @@ int main() {
         t.excitation = &pulse;
         for (int m = 0; m < n; ++m) {
             NumericalIntegration q;
-            q.allocate_memory(entries[m].ndiv);
-            q.gauss_quadrature();
+            bench::set_gauss_rule(q, entries[m].ndiv);
             t.set_integral_pointer(&q);
             if (entries[m].transient)
                 t.set_transient_pressure_pointer(trace.data());
             else
                 t.set_complex_pressure_pointers(re.data(), im.data());
-            (t.*entries[m].method)();  // warm-up
-            double best = 1e300;
-            for (int r = 0; r < repeats; ++r) {
-                const auto t0 = std::chrono::steady_clock::now();
-                (t.*entries[m].method)();
-                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                if (s < best) best = s;
-            }
+            const double best = bench::best_of(repeats, [&] { (t.*entries[m].method)(); });
             rate[m] = npoints / best;
             checksum += entries[m].transient ? trace[trace.size() / 2] : re[npoints / 2];
         }

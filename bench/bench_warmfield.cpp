@@ -2,17 +2,11 @@
 // memory-bound loop (copy-and-add) over arrays of the same size.
 #include "mexhost.h"
 
+#include "bench_fixture.h"
+
 #include <chrono>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-}  // namespace
 
 int main() {
     const mwSize n = 128;
@@ -23,11 +17,7 @@ int main() {
     mxArray* pressure = mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxCOMPLEX);
     mxComplexDouble* p = mxGetComplexDoubles(pressure);
     for (mwSize i = 0; i < n * n * n; ++i) p[i] = {1e5 * static_cast<double>(i % 97), 0.0};
-    const char* names[] = {"soundspeed", "density", "attenuationdBcmMHz", "bloodperfusion", "specificheat",
-                           "specificheatofblood", "thermalconductivity", "nonlinearityparameter", "powerlawexponent"};
-    const double values[] = {1540, 1000, 0.5, 0.5, 3600, 3800, 0.5, 3.5, 1.1};
-    mxArray* medium = mxCreateStructMatrix(1, 1, 9, names);
-    for (int i = 0; i < 9; ++i) mxSetField(medium, 0, names[i], mxCreateDoubleScalar(values[i]));
+    mxArray* medium = bench::medium_struct({1540, 1000, 0.5, 0.5, 3600, 3800, 0.5, 3.5, 1.1});
     std::vector<mxArray*> args = {pressure, medium, mxCreateDoubleScalar(1e-4), mxCreateDoubleScalar(1e-4),
                                   mxCreateDoubleScalar(1e-4), mxCreateDoubleScalar(sweeps)};
     std::vector<const mxArray*> in(args.begin(), args.end());
@@ -35,7 +25,7 @@ int main() {
     for (mxArray* w : plugin.call(1, in)) mxDestroyArray(w);  // warm-up
     auto t0 = std::chrono::steady_clock::now();
     std::vector<mxArray*> out = plugin.call(1, in);
-    double t_call = seconds_since(t0);
+    double t_call = bench::seconds_since(t0);
     const double interior = static_cast<double>(n - 2) * (n - 2) * (n - 2);
     const double updates = interior * sweeps;
 
@@ -44,7 +34,7 @@ int main() {
     t0 = std::chrono::steady_clock::now();
     for (int s = 0; s < sweeps; ++s)
         for (std::size_t i = 0; i < a.size(); ++i) a[i] = a[i] * 0.5 + b[i];
-    double t_copy = seconds_since(t0);
+    double t_copy = bench::seconds_since(t0);
     const double copies = static_cast<double>(a.size()) * sweeps;
     volatile double sink = a[a.size() / 2];
     (void)sink;
