@@ -102,6 +102,11 @@ public:
     // Clears the side's work trace and shifts into it every element of the
     // side taking part in A-line k; returns the window of their sum.
     SummedWindow sum_side(DtshiftSide& s, int k);
+    // fft_convolve of the transmit trace's output samples [t_first, t_end)
+    // with the receive trace's [r_first, r_end), weighted by amplitude, into
+    // column (rows rows) from row first_row.
+    void convolve(const ConvolutionSettings& convolution, int t_first, int t_end, int r_first, int r_end,
+                  double amplitude, double* column, int rows, long long first_row);
     // The side's work trace from output sample i.
     double* at(DtshiftSide& s, int i) { return s.trace + (static_cast<long long>(i) - s.origin); }
 

@@ -237,3 +237,10 @@ ElementWindow sum_side_traces(EchoWork& work, ImagingSide& side, int n, double* 
     }
     return sum;
 }
+
+void convolve_work_traces(const ConvolutionSettings& convolution, const EchoWork& work, int lo_t, int hi_t, int lo_r,
+                          int hi_r, double amplitude, double* column, int rows, long long first_row) {
+    fft_convolve(convolution, work.transmit_trace + (lo_t - work.transmit_origin), static_cast<long long>(hi_t) - lo_t,
+                 work.receive_trace + (lo_r - work.receive_origin), static_cast<long long>(hi_r) - lo_r, amplitude,
+                 column, static_cast<std::size_t>(rows), first_row);
+}

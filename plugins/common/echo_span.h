@@ -9,6 +9,7 @@
 #include "mex.h"
 
 #include "imaging_arguments.h"
+#include "trace_convolution.h"
 
 #include <cstddef>
 #include <vector>
@@ -121,5 +122,11 @@ double aim_at_scatterer(ImagingCall& call, int s);
 // begin (INT_MAX when none takes part), end the largest of 0 and the window ends.
 ElementWindow sum_side_traces(EchoWork& work, ImagingSide& side, int n, double* trace, int origin,
                               int (Transducer::*operation)() = nullptr);
+
+// fft_convolve of the transmit trace's samples [lo_t, hi_t) with the receive
+// trace's samples [lo_r, hi_r) (absolute sample numbers), weighted by amplitude,
+// into column (rows rows) from row first_row.
+void convolve_work_traces(const ConvolutionSettings& convolution, const EchoWork& work, int lo_t, int hi_t, int lo_r,
+                          int hi_r, double amplitude, double* column, int rows, long long first_row);
 
 #endif

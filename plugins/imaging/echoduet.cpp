@@ -68,11 +68,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                     const long long first = static_cast<long long>(std::ceil(static_cast<double>(begin) / call.dec));
                     const std::size_t column =
                         ((static_cast<std::size_t>(k) * rx.count + j) * tx.count + i) * static_cast<std::size_t>(rows);
-                    fft_convolve(convolution, work.transmit_trace + (wt.begin - work.transmit_origin),
-                                 static_cast<long long>(std::max(wt.end, 0)) - wt.begin,
-                                 work.receive_trace + (wr.begin - work.receive_origin),
-                                 static_cast<long long>(std::max(wr.end, 0)) - wr.begin, amp_s, image + column,
-                                 static_cast<std::size_t>(rows), first - offsets.decimated);
+                    convolve_work_traces(convolution, work, wt.begin, std::max(wt.end, 0), wr.begin,
+                                         std::max(wr.end, 0), amp_s, image + column, rows, first - offsets.decimated);
                 }
             }
             progress.after_unit(s, k);

@@ -46,13 +46,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             const ElementWindow wr = sum_side_traces(work, call.receive, n, work.receive_trace, work.receive_origin);
             const int lo_t = wt.begin, hi_t = wt.end, lo_r = wr.begin, hi_r = wr.end;
 
-            const long long a = static_cast<long long>(hi_t) - lo_t;
-            const long long b = static_cast<long long>(hi_r) - lo_r;
-            if (a > 0 && b > 0)
-                fft_convolve(convolution, work.transmit_trace + (lo_t - work.transmit_origin), a,
-                             work.receive_trace + (lo_r - work.receive_origin), b, amp_s,
-                             image + static_cast<std::size_t>(n) * static_cast<std::size_t>(rows),
-                             static_cast<std::size_t>(rows), static_cast<long long>(lo_t) + lo_r - offsets.summed);
+            if (lo_t < hi_t && lo_r < hi_r)
+                convolve_work_traces(convolution, work, lo_t, hi_t, lo_r, hi_r, amp_s,
+                                     image + static_cast<std::size_t>(n) * static_cast<std::size_t>(rows), rows,
+                                     static_cast<long long>(lo_t) + lo_r - offsets.summed);
             progress.after_unit(s, n);
         }
     }

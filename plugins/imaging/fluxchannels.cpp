@@ -65,10 +65,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                 const int lo_r = w.begin, hi_r = std::max(w.end, 0);
                 if (hi_t <= lo_t) continue;
                 const std::size_t column = (static_cast<std::size_t>(k) * rx.count + r) * static_cast<std::size_t>(rows);
-                fft_convolve(convolution, work.transmit_trace + (lo_t - work.transmit_origin),
-                             static_cast<long long>(hi_t) - lo_t, work.receive_trace + (lo_r - work.receive_origin),
-                             static_cast<long long>(hi_r) - lo_r, amp_s, image + column,
-                             static_cast<std::size_t>(rows), static_cast<long long>(lo_t) + lo_r - offsets.summed);
+                convolve_work_traces(convolution, work, lo_t, hi_t, lo_r, hi_r, amp_s, image + column, rows,
+                                     static_cast<long long>(lo_t) + lo_r - offsets.summed);
             }
             progress.after_unit(s, k);
         }

@@ -50,10 +50,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                     work.clear_trace(work.receive);
                     const ShiftedWindow wr = work.shift(work.receive, k, r);
                     const std::size_t column = (static_cast<std::size_t>(k) * rx.count + r) * static_cast<std::size_t>(rows);
-                    fft_convolve(convolution, work.at(work.transmit, wt.lo), static_cast<long long>(wt.hi) - wt.lo,
-                                 work.at(work.receive, wr.first), static_cast<long long>(wr.end) - wr.first, amp_s,
-                                 image + column, static_cast<std::size_t>(rows),
-                                 static_cast<long long>(wt.lo) + wr.first - offsets.summed);
+                    work.convolve(convolution, wt.lo, wt.hi, wr.first, wr.end, amp_s, image + column, rows,
+                                  static_cast<long long>(wt.lo) + wr.first - offsets.summed);
                 }
             }
             progress.after_unit(s, k);

@@ -63,10 +63,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                         static_cast<long long>(std::ceil(static_cast<double>(start) / call.dec));
                     const std::size_t column =
                         ((static_cast<std::size_t>(k) * rx.count + r) * tx.count + e) * static_cast<std::size_t>(rows);
-                    fft_convolve(convolution, work.at(work.transmit, wt.first),
-                                 static_cast<long long>(wt.end) - wt.first, work.at(work.receive, wr.first),
-                                 static_cast<long long>(wr.end) - wr.first, amp_s, image + column,
-                                 static_cast<std::size_t>(rows), first - offsets.decimated);
+                    work.convolve(convolution, wt.first, wt.end, wr.first, wr.end, amp_s, image + column, rows,
+                                  first - offsets.decimated);
                 }
             }
             progress.after_unit(s, k);

@@ -43,10 +43,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             const SummedWindow wr = work.sum_side(work.receive, k);
             if (!wt.empty() && !wr.empty()) {
                 const std::size_t column = static_cast<std::size_t>(k) * static_cast<std::size_t>(rows);
-                fft_convolve(convolution, work.at(work.transmit, wt.lo), static_cast<long long>(wt.hi) - wt.lo,
-                             work.at(work.receive, wr.lo), static_cast<long long>(wr.hi) - wr.lo, amp_s,
-                             image + column, static_cast<std::size_t>(rows),
-                             static_cast<long long>(wt.lo) + wr.lo - offsets.summed);
+                work.convolve(convolution, wt.lo, wt.hi, wr.lo, wr.hi, amp_s, image + column, rows,
+                              static_cast<long long>(wt.lo) + wr.lo - offsets.summed);
             }
             progress.after_unit(s, k);
         }
