@@ -13,11 +13,7 @@
 
 namespace {
 
-mxArray* row(const std::vector<double>& v) {
-    mxArray* a = mxCreateDoubleMatrix(1, v.size(), mxREAL);
-    for (std::size_t i = 0; i < v.size(); ++i) mxGetPr(a)[i] = v[i];
-    return a;
-}
+using bench::row;
 
 // n rectangles 0.3 mm apart along x; A-line k steers by a small delay slope.
 mxArray* linear_array(int n, int alines) {

@@ -1,6 +1,7 @@
 // Pieces the benchmark programs share: wall-clock timing (one run, or the best
 // of several after a warm-up), the 1 MHz water medium of the field benchmarks,
-// a Gauss rule of a given order, and the medium structure the plug-ins take.
+// a Gauss rule of a given order, and the row vectors and medium structure the
+// plug-ins take.
 #ifndef QUARN_BENCH_BENCH_FIXTURE_H
 #define QUARN_BENCH_BENCH_FIXTURE_H
 
@@ -10,6 +11,7 @@
 #include "core/numerical_integration.h"
 
 #include <chrono>
+#include <vector>
 
 namespace bench {
 
@@ -45,6 +47,13 @@ inline void set_water(Medium& medium) {
 inline void set_gauss_rule(NumericalIntegration& q, int ndiv) {
     q.allocate_memory(ndiv);
     q.gauss_quadrature();
+}
+
+// A 1 x n real double row holding v.
+inline mxArray* row(const std::vector<double>& v) {
+    mxArray* a = mxCreateDoubleMatrix(1, static_cast<mwSize>(v.size()), mxREAL);
+    for (std::size_t i = 0; i < v.size(); ++i) mxGetPr(a)[i] = v[i];
+    return a;
 }
 
 // A 1 x 1 medium structure as the plug-ins take it, the nine fields in this

@@ -19,11 +19,7 @@ namespace {
 
 mxArray* scalar(double v) { return mxCreateDoubleScalar(v); }
 
-mxArray* row(const std::vector<double>& v) {
-    mxArray* a = mxCreateDoubleMatrix(1, static_cast<mwSize>(v.size()), mxREAL);
-    for (std::size_t i = 0; i < v.size(); ++i) mxGetPr(a)[i] = v[i];
-    return a;
-}
+using bench::row;
 
 mxArray* linear_array(int n, int nal, double pitch, double c) {
     const char* fields[] = {"shape", "width", "height", "center", "euler", "amplitude", "time_delay"};
