@@ -223,6 +223,13 @@ double aim_at_scatterer(ImagingCall& call, int s) {
     return scatterer->get_amplitude();
 }
 
+ElementWindow single_element_trace(EchoWork& work, ImagingSide& side, int n, int e, double* trace, int origin,
+                                   int (Transducer::*operation)()) {
+    std::memset(trace, 0, work.trace_length * sizeof(double));
+    return accumulate_element_trace(work, side.elements[static_cast<std::size_t>(e)], side.amplitude(n, e),
+                                    side.delay(n, e), trace, origin, operation);
+}
+
 ElementWindow sum_side_traces(EchoWork& work, ImagingSide& side, int n, double* trace, int origin,
                               int (Transducer::*operation)()) {
     std::memset(trace, 0, work.trace_length * sizeof(double));

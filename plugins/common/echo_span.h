@@ -116,6 +116,12 @@ ElementWindow accumulate_element_trace(EchoWork& work, Transducer* element, doub
 // Puts the grid's single point on scatterer s; returns the scatterer's amplitude.
 double aim_at_scatterer(ImagingCall& call, int s);
 
+// Clears trace (work.trace_length entries) and puts into it, by
+// accumulate_element_trace, the response of element e of the side with its
+// amplitude and delay of A-line n.  Returns the element's window.
+ElementWindow single_element_trace(EchoWork& work, ImagingSide& side, int n, int e, double* trace, int origin,
+                                   int (Transducer::*operation)() = nullptr);
+
 // Clears trace (work.trace_length entries) and adds into it, by
 // accumulate_element_trace, the responses of the side's elements taking part in
 // A-line n.  Returns the window covering them all: begin the smallest window

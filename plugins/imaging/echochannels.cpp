@@ -19,7 +19,6 @@
 #include "core/transducer.h"
 
 #include <algorithm>
-#include <cstring>
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     ProgressReport progress(echochannels_progress);
@@ -41,7 +40,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     EchoWork work(call, span);
     double* image = mxGetPr(plhs[0]);
     const ConvolutionSettings convolution = echochannels_convolution(pulse.pulse, pulse.length);
-    const std::size_t trace_bytes = work.trace_length * sizeof(double);
     const int nscat = static_cast<int>(call.scatterers.size());
 
     progress.start(nscat, call.nal);
@@ -55,11 +53,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             const int lo_t = wt.begin, hi_t = wt.end;
 
             for (int r = 0; r < rx.count; ++r) {
-                std::memset(work.receive_trace, 0, trace_bytes);
                 if (!rx.takes_part(n, r)) continue;
-                const ElementWindow w =
-                    accumulate_element_trace(work, rx.elements[static_cast<std::size_t>(r)], rx.amplitude(n, r),
-                                             rx.delay(n, r), work.receive_trace, work.receive_origin);
+                const ElementWindow w = single_element_trace(work, rx, n, r, work.receive_trace, work.receive_origin);
                 const int lo_r = w.begin, hi_r = std::max(w.end, 0);
                 if (!(lo_t < hi_t && lo_r < hi_r)) continue;
                 const std::size_t column =

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     ProgressReport progress(echoduet_progress);
@@ -42,7 +41,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     EchoWork work(call, span);
     double* image = mxGetPr(plhs[0]);
     const ConvolutionSettings convolution = echoduet_convolution(pulse.pulse, pulse.length, call.dec);
-    const std::size_t trace_bytes = work.trace_length * sizeof(double);
     const int nscat = static_cast<int>(call.scatterers.size());
 
     progress.start(nscat, call.nal);
@@ -52,16 +50,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             const double amp_s = aim_at_scatterer(call, s);
             for (int i = 0; i < tx.count; ++i) {
                 if (!tx.takes_part(k, i)) continue;
-                std::memset(work.transmit_trace, 0, trace_bytes);
-                const ElementWindow wt = accumulate_element_trace(work, tx.elements[static_cast<std::size_t>(i)],
-                                                                  tx.amplitude(k, i), tx.delay(k, i),
-                                                                  work.transmit_trace, work.transmit_origin);
+                const ElementWindow wt =
+                    single_element_trace(work, tx, k, i, work.transmit_trace, work.transmit_origin);
                 for (int j = 0; j < rx.count; ++j) {
-                    std::memset(work.receive_trace, 0, trace_bytes);
                     if (!rx.takes_part(k, j)) continue;
-                    const ElementWindow wr = accumulate_element_trace(work, rx.elements[static_cast<std::size_t>(j)],
-                                                                      rx.amplitude(k, j), rx.delay(k, j),
-                                                                      work.receive_trace, work.receive_origin);
+                    const ElementWindow wr =
+                        single_element_trace(work, rx, k, j, work.receive_trace, work.receive_origin);
                     // The pair's samples start at the sum of the two window
                     // starts; every dec-th one is kept.
                     const long long begin = static_cast<long long>(wt.begin) + wr.begin;

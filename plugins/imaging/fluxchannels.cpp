@@ -20,7 +20,6 @@
 #include "core/transducer.h"
 
 #include <algorithm>
-#include <cstring>
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     ProgressReport progress(fluxchannels_progress);
@@ -41,7 +40,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     EchoWork work(call, span);
     double* image = mxGetPr(plhs[0]);
     const ConvolutionSettings convolution = nearfield_convolution();
-    const std::size_t trace_bytes = work.trace_length * sizeof(double);
     const int nscat = static_cast<int>(call.scatterers.size());
 
     progress.start(nscat, call.nal);
@@ -56,12 +54,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             const int lo_t = wt.begin, hi_t = wt.end;
 
             for (int r = 0; r < rx.count; ++r) {
-                std::memset(work.receive_trace, 0, trace_bytes);
                 if (!rx.takes_part(k, r)) continue;
-                const ElementWindow w = accumulate_element_trace(work, rx.elements[static_cast<std::size_t>(r)],
-                                                                 rx.amplitude(k, r), rx.delay(k, r),
-                                                                 work.receive_trace, work.receive_origin,
-                                                                 receive_operation);
+                const ElementWindow w =
+                    single_element_trace(work, rx, k, r, work.receive_trace, work.receive_origin, receive_operation);
                 const int lo_r = w.begin, hi_r = std::max(w.end, 0);
                 if (hi_t <= lo_t) continue;
                 const std::size_t column = (static_cast<std::size_t>(k) * rx.count + r) * static_cast<std::size_t>(rows);
