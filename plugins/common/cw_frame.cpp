@@ -13,7 +13,6 @@
 #include "transducers/spherical_ring_transducer.h"
 #include "transducers/spherical_transducer.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -164,10 +163,9 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
     if (plugin.apodization_selector) {
         if (!mxIsNumeric(prhs[5]) || mxIsEmpty(prhs[5]))
             mexErrMsgTxt("Apodization method must be an integer. See documentation for details.\n");
-        const double value = mxGetScalar(prhs[5]);
-        selector = truncate_to_int32(value);
-        // NaN names no weighting: it is refused, not read as 0 (uniform).
-        if (std::isnan(value) || selector < 0 || selector > 4)
+        // NaN and values beyond 32 bits read as the most negative integer: refused too.
+        selector = truncate_to_int32(mxGetScalar(prhs[5]));
+        if (selector < 0 || selector > 4)
             mexErrMsgTxt(
                 "Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.\n");
     }
