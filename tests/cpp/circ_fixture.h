@@ -4,6 +4,7 @@
 #define QUARN_TESTS_CIRC_FIXTURE_H
 
 #include "core/coordinate_grid.h"
+#include "grid_fixture.h"
 #include "core/medium.h"
 #include "core/numerical_integration.h"
 #include "core/time_samples.h"
@@ -53,14 +54,8 @@ inline CwResult run_cw(Transducer& t, const std::function<int(Transducer&)>& op,
     const int n = static_cast<int>(pts.size());
     std::vector<double> re(n, 0.0), im(n, 0.0);
     mexhost::run_call([&] {
-        std::vector<double> col(3 * n);
-        for (int i = 0; i < n; ++i) {
-            col[i] = pts[i].x;
-            col[n + i] = pts[i].y;
-            col[2 * n + i] = pts[i].z;
-        }
         CoordinateGrid grid;
-        grid.CoordinateGridVector(col.data(), n);
+        testutil::fill_point_list(grid, pts);
         NumericalIntegration rule;
         rule.allocate_memory(N);
         rule.gauss_quadrature();
@@ -91,14 +86,8 @@ inline TransientResult run_impulse(Transducer& t, const std::vector<Point>& pts,
     TransientResult r;
     const int n = static_cast<int>(pts.size());
     mexhost::run_call([&] {
-        std::vector<double> col(3 * n);
-        for (int i = 0; i < n; ++i) {
-            col[i] = pts[i].x;
-            col[n + i] = pts[i].y;
-            col[2 * n + i] = pts[i].z;
-        }
         CoordinateGrid grid;
-        grid.CoordinateGridVector(col.data(), n);
+        testutil::fill_point_list(grid, pts);
         TimeSamples times;
         times.generatetimevectorfromminmaxdeltat(dt, tmin, tmax);
         for (int k = 0; k < times.nt; ++k) r.t.push_back(times.time_index_value(k));

@@ -66,14 +66,8 @@ inline Trace run_transient(Transducer& e, const std::function<int(Transducer&)>&
     const int n = static_cast<int>(pts.size());
     r.npoints = static_cast<std::size_t>(n);
     mexhost::run_call([&] {
-        std::vector<double> col(3 * n);
-        for (int i = 0; i < n; ++i) {
-            col[i] = pts[i].x;
-            col[n + i] = pts[i].y;
-            col[2 * n + i] = pts[i].z;
-        }
         CoordinateGrid grid;
-        grid.CoordinateGridVector(col.data(), n);
+        testutil::fill_point_list(grid, pts);
         NumericalIntegration rule;
         rule.allocate_memory(N);
         rule.gauss_quadrature();

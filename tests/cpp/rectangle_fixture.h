@@ -4,6 +4,7 @@
 #ifndef QUARN_TESTS_RECTANGLE_FIXTURE_H
 #define QUARN_TESTS_RECTANGLE_FIXTURE_H
 
+#include "grid_fixture.h"
 #include "mexhost.h"
 
 #include "core/coordinate_grid.h"
@@ -55,16 +56,7 @@ struct Piston {
     }
 };
 
-inline void fill_grid(CoordinateGrid& grid, const std::vector<Vec3>& world) {
-    const int n = static_cast<int>(world.size());
-    std::vector<double> p(3 * world.size());
-    for (int i = 0; i < n; ++i) {
-        p[i] = world[i].x;
-        p[n + i] = world[i].y;
-        p[2 * n + i] = world[i].z;
-    }
-    grid.CoordinateGridVector(p.data(), n);
-}
+inline void fill_grid(CoordinateGrid& grid, const std::vector<Vec3>& world) { testutil::fill_point_list(grid, world); }
 
 inline Medium make_medium(const Piston& s) {
     Medium m;

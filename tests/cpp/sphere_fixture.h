@@ -3,6 +3,7 @@
 #ifndef QUARN_TESTS_SPHERE_FIXTURE_H
 #define QUARN_TESTS_SPHERE_FIXTURE_H
 
+#include "grid_fixture.h"
 #include "mexhost.h"
 
 #include "core/coordinate_grid.h"
@@ -74,15 +75,9 @@ inline std::unique_ptr<Transducer> make_element(const Shell& s, bool cw) {
 }
 
 inline void fill_grid(CoordinateGrid& grid, const Shell& s, const std::vector<Vec3>& local) {
-    const int n = static_cast<int>(local.size());
-    std::vector<double> p(3 * local.size());
-    for (int i = 0; i < n; ++i) {
-        const Vec3 w = s.to_world(local[i]);
-        p[i] = w.x;
-        p[n + i] = w.y;
-        p[2 * n + i] = w.z;
-    }
-    grid.CoordinateGridVector(p.data(), n);
+    std::vector<Vec3> world;
+    for (const Vec3& p : local) world.push_back(s.to_world(p));
+    testutil::fill_point_list(grid, world);
 }
 
 inline Medium make_medium(const Shell& s) {
