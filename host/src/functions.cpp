@@ -43,6 +43,9 @@ bool is_vector(const mxArray* a) {
     return mxGetNumberOfDimensions(a) == 2 && (mxGetM(a) <= 1 || mxGetN(a) <= 1);
 }
 
+// A 1 x n array with n != 1: results of vector functions keep that orientation.
+bool is_row(const mxArray* a) { return mxGetM(a) == 1 && mxGetN(a) != 1; }
+
 // A vector result in the orientation of the input (a row stays a row). Results whose
 // imaginary parts are all zero come back real, as the hosts we mirror narrow them.
 mxArray* make_vector(const std::vector<cplx>& v, bool row) {
@@ -76,7 +79,6 @@ void transform(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], bool invers
     if (!is_vector(prhs[0])) fail(std::string(name) + ": this host transforms vectors only.");
     std::vector<cplx> x = read_vector(prhs[0], name);
     std::size_t n = nrhs == 2 ? read_length(prhs[1], name) : x.size();
-    bool row = mxGetM(prhs[0]) == 1 && mxGetN(prhs[0]) != 1;
     x.resize(n);  // zero-pads or truncates to the transform length
     if (n > 0) {
         if (n > static_cast<std::size_t>(INT32_MAX)) fail(std::string(name) + ": transform too long.");
@@ -88,7 +90,7 @@ void transform(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], bool invers
         if (inverse)
             for (cplx& z : x) z /= static_cast<double>(n);
     }
-    plhs[0] = make_vector(x, row);
+    plhs[0] = make_vector(x, is_row(prhs[0]));
 }
 
 // gradient(x, h) of a vector: central differences inside, one-sided at the ends.
@@ -109,8 +111,7 @@ void gradient(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
         g[n - 1] = (x[n - 1] - x[n - 2]) / h;
         for (std::size_t i = 1; i + 1 < n; ++i) g[i] = (x[i + 1] - x[i - 1]) / (2.0 * h);
     }
-    bool row = mxGetM(prhs[0]) == 1 && mxGetN(prhs[0]) != 1;
-    plhs[0] = make_vector(g, row);
+    plhs[0] = make_vector(g, is_row(prhs[0]));
 }
 
 // specfold(a, b): the full linear convolution of two vectors, as a column.
