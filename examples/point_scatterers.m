@@ -29,6 +29,12 @@ medium = struct('soundspeed', c, 'density', 1000, 'attenuationdBcmMHz', 0.5, ...
                 'thermalconductivity', 0.5, 'nonlinearityparameter', 3.5, 'powerlawexponent', 1.1);
 pulse = struct('type', 2, 'A0', 1, 'f0', f0, 'pulse_width', 3 / f0, 'B', 0);   % Hanning-weighted burst
 
+% The plug-in makes many short transforms through fft and ifft; Octave's FFTW runs each
+% on all cores by default, which costs more than it gains for such short ones.
+if exist('OCTAVE_VERSION', 'builtin')
+  fftw('threads', 1);
+end
+
 tic;
 [rf, start] = echosum(array, array, scatterers, medium, fs, 4, nal, pulse, pulse);
 fprintf('echosum: %d elements, %d A-lines, %d scatterers -> %d x %d RF in %.2f s\n', ...
