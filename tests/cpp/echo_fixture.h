@@ -140,13 +140,13 @@ inline std::vector<const mxArray*> imaging_arguments(Arena& arena, const mxArray
             tx_pulse, rx_pulse};
 }
 
-// A sampled excitation.
-inline mxArray* sampled(Arena& arena, const std::vector<double>& signal, double ts, double w) {
+// A sampled excitation (clip is its spectral threshold).
+inline mxArray* sampled(Arena& arena, const std::vector<double>& signal, double ts, double w, double clip = 0.0) {
     mxArray* sig = arena.own(row(signal));
     return arena.structure({{"signal", sig},
                             {"ts", arena.scalar(ts)},
                             {"w", arena.scalar(w)},
-                            {"clip_threshold", arena.scalar(0.0)}});
+                            {"clip_threshold", arena.scalar(clip)}});
 }
 
 // ---- Reference computations, written from the physics, not from the plug-ins.

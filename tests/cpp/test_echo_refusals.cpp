@@ -292,11 +292,7 @@ TEST_F(EchoRefusals, EveryRefusalOfTheFrontEndInOrder) {
          set(8, [](EchoRefusals& t) { return sampled(t.arena, {0, 1, NAN, -1, 0}, 1 / kFs, 4 / kFs); }),
          excitation_message, ""},
         {"signal with Inf, threshold above 0",
-         set(7, [](EchoRefusals& t) {
-             mxArray* s = sampled(t.arena, {0, 1, INFINITY, -1, 0}, 1 / kFs, 4 / kFs);
-             mxSetField(s, 0, "clip_threshold", mxCreateDoubleScalar(0.5));
-             return s;
-         }),
+         set(7, [](EchoRefusals& t) { return sampled(t.arena, {0, 1, INFINITY, -1, 0}, 1 / kFs, 4 / kFs, 0.5); }),
          excitation_message, ""},
         // Every signal value is finite, but the two-way pulse formed from the
         // signal's derivative leaves the double range.
