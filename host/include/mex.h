@@ -98,6 +98,8 @@ QUARN_HOST_API mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mx
                                              mxComplexity flag);
 QUARN_HOST_API mxArray* mxCreateLogicalScalar(mxLogical value);
 QUARN_HOST_API mxArray* mxCreateString(const char* text);
+/* A char array of the given dimensions, every character 0. */
+QUARN_HOST_API mxArray* mxCreateCharArray(mwSize ndim, const mwSize* dims);
 QUARN_HOST_API mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields,
                                              const char** names);
 QUARN_HOST_API mxArray* mxCreateStructArray(mwSize ndim, const mwSize* dims, int nfields,
@@ -135,6 +137,9 @@ QUARN_HOST_API mxComplexDouble* mxGetComplexDoubles(const mxArray* a);
 QUARN_HOST_API int mxSetDoubles(mxArray* a, mxDouble* data);
 QUARN_HOST_API int mxSetComplexDoubles(mxArray* a, mxComplexDouble* data);
 QUARN_HOST_API int mxGetString(const mxArray* a, char* buffer, mwSize length);
+/* The characters of a char array (NULL for any other class), all of its
+   mxGetNumberOfElements values, a NUL character included like any other. */
+QUARN_HOST_API mxChar* mxGetChars(const mxArray* a);
 
 /* Structures. */
 QUARN_HOST_API int mxGetNumberOfFields(const mxArray* a);

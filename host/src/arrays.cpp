@@ -216,6 +216,9 @@ mxArray* mxCreateString(const char* text) {
     for (std::size_t i = 0; i < n; ++i) c[i] = static_cast<unsigned char>(text[i]);
     return a;
 }
+mxArray* mxCreateCharArray(mwSize ndim, const mwSize* dims) {
+    return new_array(mxCHAR_CLASS, false, std::vector<mwSize>(dims, dims + ndim));
+}
 mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** names) {
     return new_struct({m, n}, nfields, names);
 }
@@ -335,6 +338,11 @@ int mxGetString(const mxArray* a, char* buffer, mwSize length) {
     for (std::size_t i = 0; i < n; ++i) buffer[i] = static_cast<char>(c[i]);
     buffer[n] = '\0';
     return 0;
+}
+
+mxChar* mxGetChars(const mxArray* a) {
+    if (check(a, "mxGetChars")->cls != mxCHAR_CLASS) return nullptr;
+    return static_cast<mxChar*>(a->data);
 }
 
 int mxGetNumberOfFields(const mxArray* a) { return static_cast<int>(check(a, "mxGetNumberOfFields")->fields.size()); }

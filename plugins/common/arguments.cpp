@@ -1,6 +1,13 @@
 #include "arguments.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+const char* const kNotFiniteNumber = "must be a finite number.";
+const char* const kNotFiniteTriple = "must hold three finite numbers.";
+const char* const kNotFiniteNumbers = "must hold finite numbers.";
 
 int truncate_to_int32(double v) {
     // NaN and values whose truncation does not fit 32 bits give the most negative
@@ -10,8 +17,71 @@ int truncate_to_int32(double v) {
     return static_cast<int>(v);
 }
 
+int truncate_count(double v, const char* name) {
+    if (v >= 2147483648.0) {
+        const std::string text = std::string(name) + " is too large: it must be less than 2147483648.";
+        mexErrMsgTxt(text.c_str());
+    }
+    return truncate_to_int32(v);
+}
+
 bool has_scalar(const mxArray* a) {
     return a != nullptr && (mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a)) && !mxIsEmpty(a);
 }
 
 bool display_flag_set(const mxArray* a) { return has_scalar(a) && mxGetScalar(a) != 0.0; }
+
+std::string field_message(const std::string& what, int item, const char* field, const char* problem) {
+    return what + " " + std::to_string(static_cast<long long>(item) + 1) + ": field \"" + field + "\" " + problem;
+}
+
+bool all_finite(const double* v, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+namespace {
+
+const ShapeCode kShapeCodes[] = {
+    {"circ", ElementShape::circ, 1, {"radius", nullptr, nullptr}},
+    {"ring", ElementShape::ring, 2, {"inner_radius", "outer_radius", nullptr}},
+    {"rect", ElementShape::rect, 2, {"width", "height", nullptr}},
+    {"shel", ElementShape::shel, 2, {"radius", "rad_curvature", nullptr}},
+    {"sph ring", ElementShape::sph_ring, 3, {"inner_radius", "outer_radius", "geometric_focus"}},
+};
+
+// The longest shape text that is read (a buffer of 10 with its terminator).
+const std::size_t kLongestShape = 9;
+
+}  // namespace
+
+bool read_shape_text(const mxArray* v, std::string* text) {
+    if (v == nullptr || !mxIsChar(v)) return false;
+    const std::size_t n = mxGetNumberOfElements(v);
+    if (n > kLongestShape) return false;
+    const mxChar* c = mxGetChars(v);
+    text->clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        // A character beyond one byte cannot be part of a code; it is kept as
+        // '?' so that it neither matches nor aliases a code's letter.
+        const unsigned long u = static_cast<std::make_unsigned_t<mxChar>>(c[i]);
+        text->push_back(u > 0xFF ? '?' : static_cast<char>(u));
+    }
+    return true;
+}
+
+const ShapeCode* find_shape_code(const std::string& text) {
+    for (const ShapeCode& s : kShapeCodes)
+        if (text == s.code) return &s;
+    return nullptr;
+}
+
+std::string printable_text(const std::string& text) {
+    std::string shown;
+    for (char ch : text) {
+        if (ch == '\0') shown += "\\0";
+        else shown += ch;
+    }
+    return shown;
+}

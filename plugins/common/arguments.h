@@ -4,10 +4,18 @@
 
 #include "mex.h"
 
+#include <string>
+
 // A value truncated toward zero to a 32-bit integer, as MATLAB counts are read.
 // NaN and values beyond the 32-bit range read as the most negative integer, so
 // that the range check after it refuses them (the conversion is never undefined).
 int truncate_to_int32(double v);
+
+// A count argument truncated toward zero to a 32-bit integer.  A value of 2^31
+// or more (infinity included) ends the call with "<name> is too large: it must
+// be less than 2147483648."; NaN and values below the 32-bit range read as
+// truncate_to_int32 reads them, for the caller's own lower-bound message.
+int truncate_count(double v, const char* name);
 
 // True for a non-empty numeric, logical or char array, whose first element
 // mxGetScalar can read.
@@ -15,5 +23,40 @@ bool has_scalar(const mxArray* a);
 
 // The deprecated display flag: set when it holds a value that is not 0 (NaN counts as set).
 bool display_flag_set(const mxArray* a);
+
+// The text of a structure element's field about one item, item counted from 0:
+// "<what> <item + 1>: field "<field>" <problem>".
+std::string field_message(const std::string& what, int item, const char* field, const char* problem);
+
+// The problem texts of field_message for values that are not finite.
+extern const char* const kNotFiniteNumber;   // one scalar
+extern const char* const kNotFiniteTriple;   // "center" and "euler"
+extern const char* const kNotFiniteNumbers;  // a per-A-line vector
+
+// True when all n values are finite numbers.
+bool all_finite(const double* v, std::size_t n);
+
+// The element geometries a transducer array names in its "shape" field.
+enum class ElementShape { circ, ring, rect, shel, sph_ring };
+
+// A shape code and the geometry fields its element reads, in order.
+struct ShapeCode {
+    const char* code;
+    ElementShape shape;
+    int field_count;
+    const char* fields[3];
+};
+
+// The "shape" value v read whole: false when it is not a character array of
+// at most 9 characters.  Every character counts, a NUL character included, so
+// that only a text equal to a code in every character names it.
+bool read_shape_text(const mxArray* v, std::string* text);
+
+// The code equal to text, compared whole and case-sensitive; null for any
+// other text.
+const ShapeCode* find_shape_code(const std::string& text);
+
+// text for a printed line: each NUL character shown as \0.
+std::string printable_text(const std::string& text);
 
 #endif

@@ -13,7 +13,7 @@
 #include "transducers/spherical_ring_transducer.h"
 #include "transducers/spherical_transducer.h"
 
-#include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -32,9 +32,7 @@ namespace {
 }
 
 std::string element_field_message(int i, const char* field, const char* what) {
-    char text[200];
-    std::snprintf(text, sizeof text, "Transducer element %d: field \"%s\" %s", i + 1, field, what);
-    return text;
+    return field_message("Transducer element", i, field, what);
 }
 
 // A scalar geometry, amplitude or phase value of element i.
@@ -52,6 +50,7 @@ double* read_triple(const mxArray* array, int i, const char* field, ElementList&
     if (v == nullptr) refuse(elements, element_field_message(i, field, "is missing."));
     if (!is_full_real_double(v) || mxGetNumberOfElements(v) < 3)
         refuse(elements, element_field_message(i, field, "must hold three real double values."));
+    if (!all_finite(mxGetPr(v), 3)) refuse(elements, element_field_message(i, field, kNotFiniteTriple));
     return mxGetPr(v);
 }
 
@@ -64,35 +63,29 @@ void read_transducer_array(const mxArray* array, int i, ElementList& elements) {
 
     const mxArray* shape_value = mxGetField(array, static_cast<mwIndex>(i), "shape");
     if (shape_value == nullptr) refuse(elements, element_field_message(i, "shape", "is missing."));
-    char shape[10];
-    if (!mxIsChar(shape_value) || mxGetString(shape_value, shape, sizeof shape) != 0)
-        refuse(elements, "Unable to read transducer shape, abort.\n");
+    std::string text;
+    if (!read_shape_text(shape_value, &text)) refuse(elements, "Unable to read transducer shape, abort.\n");
 
-    const std::string code(shape);
-    Transducer* t = nullptr;
-    if (code == "circ") {
-        t = new CircularTransducer(read_scalar(array, i, "radius", elements), amplitude, phase);
-    } else if (code == "ring") {
-        double inner = read_scalar(array, i, "inner_radius", elements);
-        double outer = read_scalar(array, i, "outer_radius", elements);
-        t = new RingTransducer(inner, outer, amplitude, phase);
-    } else if (code == "rect") {
-        double width = read_scalar(array, i, "width", elements);
-        double height = read_scalar(array, i, "height", elements);
-        t = new RectangularTransducer(width, height, amplitude, phase);
-    } else if (code == "shel") {
-        double radius = read_scalar(array, i, "radius", elements);
-        double roc = read_scalar(array, i, "rad_curvature", elements);
-        t = new SphericalTransducer(radius, roc, amplitude, phase);
-    } else if (code == "sph ring") {
-        double inner = read_scalar(array, i, "inner_radius", elements);
-        double outer = read_scalar(array, i, "outer_radius", elements);
-        double focus = read_scalar(array, i, "geometric_focus", elements);
-        t = new SphericalRingTransducer(inner, outer, focus, amplitude, phase);
-    } else {
+    const ShapeCode* code = find_shape_code(text);
+    if (code == nullptr) {
         elements.clear();
-        mexPrintf("*** %s is not a valid transducer shape (element %i) ***\n", shape, i + 1);
+        mexPrintf("*** %s is not a valid transducer shape (element %i) ***\n", printable_text(text).c_str(), i + 1);
         mexErrMsgTxt("Invalid transducer shape identifier.\n");
+        std::abort();  // not reached: the host ends the call
+    }
+    // The geometry fields of the shape, in order; each must be a finite number.
+    double g[3] = {0.0, 0.0, 0.0};
+    for (int f = 0; f < code->field_count; ++f) {
+        g[f] = read_scalar(array, i, code->fields[f], elements);
+        if (!std::isfinite(g[f])) refuse(elements, element_field_message(i, code->fields[f], kNotFiniteNumber));
+    }
+    Transducer* t = nullptr;
+    switch (code->shape) {
+        case ElementShape::circ: t = new CircularTransducer(g[0], amplitude, phase); break;
+        case ElementShape::ring: t = new RingTransducer(g[0], g[1], amplitude, phase); break;
+        case ElementShape::rect: t = new RectangularTransducer(g[0], g[1], amplitude, phase); break;
+        case ElementShape::shel: t = new SphericalTransducer(g[0], g[1], amplitude, phase); break;
+        case ElementShape::sph_ring: t = new SphericalRingTransducer(g[0], g[1], g[2], amplitude, phase); break;
     }
     elements.push_back(t);
 
@@ -154,7 +147,8 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
     medium = Medium(prhs + 2);
 
     if (!mxIsNumeric(prhs[3]) || mxIsEmpty(prhs[3])) mexErrMsgTxt("ndiv must be an integer.\n");
-    const int ndiv = truncate_to_int32(mxGetScalar(prhs[3]));
+    // Truncated when the quadrature is sized, after the arguments that follow.
+    const double ndiv_value = mxGetScalar(prhs[3]);
 
     if (mxIsComplex(prhs[4]) || !mxIsNumeric(prhs[4]) || mxIsEmpty(prhs[4])) mexErrMsgTxt(plugin.frequency_message);
     medium._f0 = mxGetScalar(prhs[4]);
@@ -174,6 +168,7 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
     double* imag_sum = nullptr;
     create_cw_output(grid, &plhs[0], &real_sum, &imag_sum);
 
+    const int ndiv = truncate_count(ndiv_value, "ndiv");
     if (!integral.allocate_memory(ndiv)) mexErrMsgTxt("Ran out of memory while allocating integral object.\n");
     integral.gauss_quadrature();
 

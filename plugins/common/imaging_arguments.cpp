@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -37,13 +36,23 @@ double field_scalar(const mxArray* s, mwIndex i, const char* name, const char* w
     return mxGetScalar(v);
 }
 
-// Element i's field name as three real doubles (a position or Euler angles).
-double* field_triple(const mxArray* s, mwIndex i, const char* name) {
+// field_scalar that must also be a finite number; who names the item (counted
+// from 1) in the message refusing a value that is not.
+double finite_field_scalar(const mxArray* s, mwIndex i, const char* name, const char* what, const std::string& who) {
+    const double v = field_scalar(s, i, name, what);
+    if (!std::isfinite(v)) mexErrMsgTxt(field_message(who, static_cast<int>(i), name, kNotFiniteNumber).c_str());
+    return v;
+}
+
+// Element i's field name as three finite doubles (a position or Euler angles).
+double* field_triple(const mxArray* s, mwIndex i, const char* name, const std::string& who) {
     const mxArray* v = mxGetField(s, i, name);
     if (!is_full_real_double(v) || mxGetNumberOfElements(v) < 3) {
         std::string text = std::string("Transducer field \"") + name + "\" must hold three real numbers.\n";
         mexErrMsgTxt(text.c_str());
     }
+    if (!all_finite(mxGetPr(v), 3))
+        mexErrMsgTxt(field_message(who, static_cast<int>(i), name, kNotFiniteTriple).c_str());
     return mxGetPr(v);
 }
 
@@ -67,35 +76,26 @@ const double* per_aline_values(const mxArray* a, mwIndex e, const char* name, in
     return mxGetPr(v);
 }
 
-Transducer* create_element(const mxArray* a, mwIndex e, const char* shape) {
-    const char* what = "Transducer";
-    if (std::strcmp(shape, "circ") == 0) {
-        double radius = field_scalar(a, e, "radius", what);
-        return new CircularTransducer(radius);
+// The element messages of a side: "Transmit transducer element" or "Receive ...".
+std::string element_label(bool transmit) {
+    return transmit ? "Transmit transducer element" : "Receive transducer element";
+}
+
+// The element named by shape text, with the shape's geometry fields of element
+// e (each a finite number).
+Transducer* create_element(const mxArray* a, mwIndex e, const std::string& text, const std::string& who) {
+    const ShapeCode* code = find_shape_code(text);
+    if (code == nullptr) mexErrMsgTxt("Invalid transducer shape identifier.\n");
+    double g[3] = {0.0, 0.0, 0.0};
+    for (int f = 0; f < code->field_count; ++f) g[f] = finite_field_scalar(a, e, code->fields[f], "Transducer", who);
+    switch (code->shape) {
+        case ElementShape::circ: return new CircularTransducer(g[0]);
+        case ElementShape::ring: return new RingTransducer(g[0], g[1]);
+        case ElementShape::rect: return new RectangularTransducer(g[0], g[1]);
+        case ElementShape::shel: return new SphericalTransducer(g[0], g[1]);
+        case ElementShape::sph_ring: return new SphericalRingTransducer(g[0], g[1], g[2]);
     }
-    if (std::strcmp(shape, "ring") == 0) {
-        double inner = field_scalar(a, e, "inner_radius", what);
-        double outer = field_scalar(a, e, "outer_radius", what);
-        return new RingTransducer(inner, outer);
-    }
-    if (std::strcmp(shape, "rect") == 0) {
-        double width = field_scalar(a, e, "width", what);
-        double height = field_scalar(a, e, "height", what);
-        return new RectangularTransducer(width, height);
-    }
-    if (std::strcmp(shape, "shel") == 0) {
-        double radius = field_scalar(a, e, "radius", what);
-        double roc = field_scalar(a, e, "rad_curvature", what);
-        return new SphericalTransducer(radius, roc);
-    }
-    if (std::strcmp(shape, "sph ring") == 0) {
-        double inner = field_scalar(a, e, "inner_radius", what);
-        double outer = field_scalar(a, e, "outer_radius", what);
-        double focus = field_scalar(a, e, "geometric_focus", what);
-        return new SphericalRingTransducer(inner, outer, focus);
-    }
-    mexErrMsgTxt("Invalid transducer shape identifier.\n");
-    return nullptr;  // not reached: the call has ended
+    return nullptr;  // not reached: every shape is listed
 }
 
 std::size_t table_entries(const ImagingSide& side, int nal) {
@@ -123,6 +123,25 @@ void fill_absent_tables(ImagingSide& side, int nal) {
 }
 
 bool has_field(const mxArray* s, const char* name) { return mxIsStruct(s) && mxGetFieldNumber(s, name) >= 0; }
+
+// Bounds of fs within which dt = 1/fs, dt^2 and dt^3 are normal doubles.
+const double kLowestFs = 1e-100;
+const double kHighestFs = 1e100;
+
+// Field name of the medium structure m, which must be a finite number above 0.
+double positive_medium_value(const mxArray* m, const char* name) {
+    const double v = mxGetScalar(mxGetField(m, 0, name));
+    if (!(v > 0.0 && std::isfinite(v))) {
+        const std::string text = std::string("Medium field \"") + name + "\" must be a finite number greater than 0.";
+        mexErrMsgTxt(text.c_str());
+    }
+    return v;
+}
+
+// Two analytic pulses of the same type and parameters.
+bool same_pulse(const ExcitationFunction& a, const ExcitationFunction& b) {
+    return a.type == b.type && a.A0 == b.A0 && a.f0 == b.f0 && a.pulse_width == b.pulse_width && a.B == b.B;
+}
 
 }  // namespace
 
@@ -159,22 +178,28 @@ void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray
 
     if (!mxIsStruct(prhs[3])) mexErrMsgTxt("Medium must be a MATLAB structure.\n");
     call.medium = Medium(prhs + 3);
-    call.density = mxGetScalar(mxGetField(prhs[3], 0, "density"));
-    call.soundspeed = mxGetScalar(mxGetField(prhs[3], 0, "soundspeed"));
+    // Both divide the final scale and the sound speed sets every arrival time.
+    call.density = positive_medium_value(prhs[3], "density");
+    call.soundspeed = positive_medium_value(prhs[3], "soundspeed");
 
     if (!is_real_number(prhs[4])) mexErrMsgTxt("fs must be be a real number.\n");
     call.fs = mxGetScalar(prhs[4]);
     // Every sample index of the call is a time times fs.
-    if (!(call.fs > 0.0) || !std::isfinite(call.fs)) mexErrMsgTxt("fs must be greater than 0.\n");
+    if (!(call.fs > 0.0)) mexErrMsgTxt("fs must be greater than 0.\n");
+    // The final scales hold dt^3 (and dt^2): beyond these bounds they leave the
+    // range of doubles (1e-300 gives an infinite scale, 1e300 a zero one).
+    if (!(call.fs >= kLowestFs && call.fs <= kHighestFs)) mexErrMsgTxt("fs must lie between 1e-100 and 1e100.");
     call.dt = 1.0 / call.fs;
 
     if (!is_real_number(prhs[5])) mexErrMsgTxt("ndiv must be a real number.\n");
-    call.ndiv = truncate_to_int32(mxGetScalar(prhs[5]));
+    // Truncated when the quadrature is sized, after the number of A-lines.
+    const double ndiv = mxGetScalar(prhs[5]);
 
     if (!is_real_number(prhs[6])) mexErrMsgTxt("Number of A-lines must be a real number.");
-    call.nal = truncate_to_int32(mxGetScalar(prhs[6]));
+    call.nal = truncate_count(mxGetScalar(prhs[6]), "Number of A-lines");
     if (call.nal < 1) mexErrMsgTxt("Number of A-lines must be greater than zero.");
 
+    call.ndiv = truncate_count(ndiv, "ndiv");
     if (!call.quadrature.allocate_memory(call.ndiv)) mexErrMsgTxt("Out of Memory");
     call.quadrature.gauss_quadrature();
 
@@ -185,7 +210,7 @@ void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray
 int read_dec_factor(const mxArray* a) {
     const char* message = "dec_factor must be a real number greater than 1.\n";
     if (!is_real_number(a)) mexErrMsgTxt(message);
-    const int dec = truncate_to_int32(mxGetScalar(a));
+    const int dec = truncate_count(mxGetScalar(a), "dec_factor");
     if (dec < 1) mexErrMsgTxt(message);
     return dec;
 }
@@ -200,6 +225,41 @@ void read_imaging_sides(ImagingCall& call, const mxArray* prhs[]) {
     // Defaults are written once both arrays have passed every check.
     fill_absent_tables(call.transmit, call.nal);
     fill_absent_tables(call.receive, call.nal);
+    check_excitation_values(call.transmit, call.dt);
+    check_excitation_values(call.receive, call.dt);
+}
+
+double excitation_steps(const ExcitationFunction& x, double dt) { return std::trunc(x.pulse_width / dt); }
+
+void check_excitation_samples(const double* v, std::size_t n) {
+    if (!all_finite(v, n)) mexErrMsgTxt("Excitation function gives values that are not finite numbers.");
+}
+
+void check_excitation_values(const ImagingSide& side, double dt) {
+    const ExcitationFunction* previous = nullptr;
+    for (const ExcitationFunction* x : side.excitations) {
+        if (x->type == 0) {
+            // The signal samples and the spectral bins kept from them.
+            check_excitation_samples(x->input_signal, static_cast<std::size_t>(std::max(x->nxtimesamples, 0)));
+            const std::size_t terms = static_cast<std::size_t>(std::max(x->n_tsd_terms, 0));
+            check_excitation_samples(reinterpret_cast<const double*>(x->frequency_domain_input_signal), 2 * terms);
+            continue;
+        }
+        // Elements served by one structure element carry equal pulses.
+        if (previous != nullptr && same_pulse(*previous, *x)) continue;
+        previous = x;
+        // A0 and f0 scale every value inside the support, however short it is.
+        const double parameters[2] = {x->A0, x->f0};
+        check_excitation_samples(parameters, 2);
+        const double steps = excitation_steps(*x, dt);
+        // A pulse too long to sample is refused where its samples are sized.
+        if (!(steps <= kMostExcitationSteps)) continue;
+        for (int i = 0; i <= steps; ++i) {
+            const double t = i * dt;
+            const double values[2] = {x->at(t), x->derivative(t)};
+            check_excitation_samples(values, 2);
+        }
+    }
 }
 
 double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, ImagingSide& side, bool transmit) {
@@ -213,6 +273,7 @@ double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, Imagin
     side.amplitudes_given = amplitudes;
     side.delays_given = delays;
     double largest = 0.0;
+    const std::string who = element_label(transmit);
 
     for (int e = 0; e < n; ++e) {
         const mwIndex ei = static_cast<mwIndex>(e);
@@ -226,23 +287,24 @@ double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, Imagin
         if (delays) {
             const double* d = per_aline_values(a, ei, "time_delay", nal, "Incorrect number of time delay values.",
                                                false, "Transducer time delays must be real double values.\n");
+            // Every delay places a window on the sample axis, whatever the amplitude.
+            if (!all_finite(d, static_cast<std::size_t>(nal)))
+                mexErrMsgTxt(field_message(who, e, "time_delay", kNotFiniteNumbers).c_str());
             for (int k = 0; k < nal; ++k) {
                 side.delays[side.index(k, e)] = d[k];
                 if (d[k] >= largest) largest = d[k];
             }
         }
 
-        char shape[10];
-        const mxArray* text = mxGetField(a, ei, "shape");
-        if (text == nullptr || mxGetString(text, shape, sizeof shape) != 0)
+        std::string shape;
+        if (!read_shape_text(mxGetField(a, ei, "shape"), &shape))
             mexErrMsgTxt("Unable to read transducer shape, abort.\n");
-        shape[sizeof shape - 1] = '\0';
 
-        Transducer* element = create_element(a, ei, shape);
+        Transducer* element = create_element(a, ei, shape, who);
         side.elements.push_back(element);
 
-        element->set_center(field_triple(a, ei, "center"));
-        element->set_euler(field_triple(a, ei, "euler"));
+        element->set_center(field_triple(a, ei, "center", who));
+        element->set_euler(field_triple(a, ei, "euler", who));
         element->set_amplitude(1.0);
         element->set_time_delay(0.0);
         element->set_global_coordinate_grid(&call.grid);
@@ -259,10 +321,10 @@ void read_scatterer_array(const mxArray* s, std::vector<Scatterer*>& out) {
     out.reserve(out.size() + n);
     for (std::size_t i = 0; i < n; ++i) {
         const mwIndex si = static_cast<mwIndex>(i);
-        const double x = field_scalar(s, si, "x", "Scatterer");
-        const double y = field_scalar(s, si, "y", "Scatterer");
-        const double z = field_scalar(s, si, "z", "Scatterer");
-        const double amplitude = field_scalar(s, si, "amplitude", "Scatterer");
+        const double x = finite_field_scalar(s, si, "x", "Scatterer", "Scatterer");
+        const double y = finite_field_scalar(s, si, "y", "Scatterer", "Scatterer");
+        const double z = finite_field_scalar(s, si, "z", "Scatterer", "Scatterer");
+        const double amplitude = finite_field_scalar(s, si, "amplitude", "Scatterer", "Scatterer");
         out.push_back(new Scatterer(x, y, z, amplitude));
     }
 }

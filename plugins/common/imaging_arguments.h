@@ -84,25 +84,48 @@ struct ImagingSignature {
 };
 
 // The front end up to and including the two excitation lists: output and
-// argument counts, the three structures, the medium, fs, ndiv, the number of
-// A-lines, the quadrature rule and the excitation objects of both sides.  The
-// first failing check ends the call with its message.
+// argument counts, the three structures (every scatterer value finite), the
+// medium (density and sound speed finite and above 0), fs (within 1e-100 to
+// 1e100), ndiv and the number of A-lines (each below 2^31), the quadrature rule
+// and the excitation objects of both sides.  The first failing check ends the
+// call with its message.
 void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray* prhs[],
                             const ImagingSignature& signature);
 
 // The decimation factor argument: a real number whose value truncated toward
-// zero is at least 1.
+// zero is at least 1 and below 2^31.
 int read_dec_factor(const mxArray* a);
 
 // The rest of the front end: the sampled-excitation flags of arguments 8 and 9,
 // the four tables and both transducer arrays (arguments 1 and 2); then the
 // default amplitude 1 and delay 0 of a side whose array lacks "amplitude" or
-// "time_delay".
+// "time_delay"; last, the values of both sides' excitations
+// (check_excitation_values).
 void read_imaging_sides(ImagingCall& call, const mxArray* prhs[]);
+
+// The largest number of sampling intervals an excitation's samples may span.
+const double kMostExcitationSteps = 1073741823.0;
+
+// trunc(pw / dt): the last sampling instant of excitation x (pulse width pw) at
+// interval dt, counted in intervals; negative or NaN when x has none.
+double excitation_steps(const ExcitationFunction& x, double dt);
+
+// Ends the call with "Excitation function gives values that are not finite
+// numbers." unless all n values are finite.
+void check_excitation_samples(const double* v, std::size_t n);
+
+// Ends the call, by check_excitation_samples, when an excitation of the side
+// gives a value that is not a finite number: for a sampled excitation its
+// signal and the spectral bins kept from it; for an analytic pulse its A0 and
+// f0, and its value and derivative at 0, dt, ..., steps * dt (the instants at
+// which the two-way pulse samples the derivative; a pulse of more than
+// kMostExcitationSteps intervals is left to the sizes that refuse it).
+void check_excitation_values(const ImagingSide& side, double dt);
 
 // Reads transducer array a (N = side.count elements) into the side's element
 // list, wiring each element to the call's grid, time vector, medium, quadrature
-// and its excitation; fills the side's amplitude and time delay tables (taken
+// and its excitation; the shape text must equal a code in every character and
+// the geometry, "center", "euler" and "time_delay" values must be finite; fills the side's amplitude and time delay tables (taken
 // here when not yet taken) from the array's "amplitude" and "time_delay" (a
 // table whose field is absent is left to read_imaging_sides) and returns the
 // side's largest time delay.  transmit selects the

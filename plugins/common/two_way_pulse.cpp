@@ -18,8 +18,8 @@ namespace {
 void side_samples(const ImagingCall& call, const ImagingSide& side, bool sampled, const mxArray* structure,
                   double** samples, int* count) {
     const ExcitationFunction* x = side.excitations.front();
-    const double steps = std::trunc(x->pulse_width / call.dt);
-    if (!(steps <= 1073741823.0))
+    const double steps = excitation_steps(*x, call.dt);
+    if (!(steps <= kMostExcitationSteps))
         mexErrMsgTxt("The excitation pulse width spans too many samples at this fs.\n");
     // A negative pulse width has no samples.
     const int n = steps >= 0.0 ? static_cast<int>(steps) : -1;
@@ -115,6 +115,9 @@ void build_two_way_pulse(ImagingCall& call, const mxArray* transmit_excitation, 
     mxDestroyArray(product);
     mxDestroyArray(length);
     mxDestroyArray(result);
+    // Samples of a sampled signal's "gradient", or their products, can leave
+    // the range of doubles although every signal value is finite.
+    check_excitation_samples(out.pulse, out.length);
 
     for (std::size_t i = 0; i < out.length; ++i) out.peak = std::max(out.peak, out.pulse[i]);
     // A pulse without a positive value is kept as it is (pre_factor 1), so that

@@ -34,7 +34,8 @@ public:
 // derivative of an analytic pulse at 0, dt, ... trunc(pw / dt) * dt, or the
 // "gradient" of the first trunc(pw / dt) values of the "signal" of the
 // excitation structure (argument 8 or 9) for a sampled one, missing values
-// taken as 0.  Ends the call when a side has no elements.
+// taken as 0.  Ends the call when a side has no elements, and by
+// check_excitation_samples when a value of the pulse is not a finite number.
 void build_two_way_pulse(ImagingCall& call, const mxArray* transmit_excitation, const mxArray* receive_excitation,
                          TwoWayPulse& out);
 

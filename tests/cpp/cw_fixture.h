@@ -30,7 +30,7 @@ inline mxArray* transducer_array(Arena& arena, const std::vector<ElementSpec>& e
     mxArray* a = arena.own(mxCreateStructMatrix(1, elements.size(), static_cast<int>(cnames.size()), cnames.data()));
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const ElementSpec& e = elements[i];
-        mxSetField(a, i, "shape", mxCreateString(e.shape.c_str()));
+        mxSetField(a, i, "shape", create_chars(e.shape));
         mxArray* c = mxCreateDoubleMatrix(1, e.center.size(), mxREAL);
         std::copy(e.center.begin(), e.center.end(), mxGetPr(c));
         mxSetField(a, i, "center", c);

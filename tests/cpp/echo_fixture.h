@@ -76,7 +76,7 @@ inline mxArray* transducer_array(Arena& arena, const std::vector<Element>& eleme
             if (names.count(name) != 0) mxSetField(s, i, name.c_str(), v);
             else mxDestroyArray(v);
         };
-        set("shape", mxCreateString(e.shape.c_str()));
+        set("shape", testutil::create_chars(e.shape));
         for (const auto& g : e.geometry) set(g.first, mxCreateDoubleScalar(g.second));
         set("center", row({e.center[0], e.center[1], e.center[2]}));
         set("euler", row({e.euler[0], e.euler[1], e.euler[2]}));
@@ -101,9 +101,9 @@ inline mxArray* scatterers(Arena& arena, const std::vector<std::vector<double>>&
     return s;
 }
 
-inline mxArray* medium(Arena& arena) {
-    return arena.structure({{"soundspeed", arena.scalar(kSoundSpeed)},
-                            {"density", arena.scalar(kDensity)},
+inline mxArray* medium(Arena& arena, double density = kDensity, double soundspeed = kSoundSpeed) {
+    return arena.structure({{"soundspeed", arena.scalar(soundspeed)},
+                            {"density", arena.scalar(density)},
                             {"attenuationdBcmMHz", arena.scalar(0.5)},
                             {"bloodperfusion", arena.scalar(0.5)},
                             {"specificheat", arena.scalar(3600)},
@@ -113,22 +113,40 @@ inline mxArray* medium(Arena& arena) {
                             {"powerlawexponent", arena.scalar(1.1)}});
 }
 
-// An analytic excitation (type 1 tone burst by default).
-inline mxArray* pulse(Arena& arena, double f0, double width, double type = 1, double a0 = 1.0) {
+// An analytic excitation (type 1 tone burst by default; b is the T-cubed decay rate).
+inline mxArray* pulse(Arena& arena, double f0, double width, double type = 1, double a0 = 1.0, double b = 0.0) {
     return arena.structure({{"type", arena.scalar(type)},
                             {"A0", arena.scalar(a0)},
                             {"f0", arena.scalar(f0)},
                             {"pulse_width", arena.scalar(width)},
-                            {"B", arena.scalar(0.0)}});
+                            {"B", arena.scalar(b)}});
 }
 
-// A sampled excitation.
-inline mxArray* sampled(Arena& arena, const std::vector<double>& signal, double ts, double w) {
+// An analytic excitation with one row per element: {type, A0, f0, pulse_width, B} each.
+inline mxArray* pulse_rows(Arena& arena, const std::vector<std::vector<double>>& rows) {
+    const char* fields[] = {"type", "A0", "f0", "pulse_width", "B"};
+    mxArray* s = arena.own(mxCreateStructMatrix(1, static_cast<mwSize>(rows.size()), 5, fields));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (int f = 0; f < 5; ++f) mxSetField(s, i, fields[f], mxCreateDoubleScalar(rows[i][f]));
+    return s;
+}
+
+// The nine imaging arguments in their order, with medium() and the scalars fs,
+// ndiv and the number of A-lines.
+inline std::vector<const mxArray*> imaging_arguments(Arena& arena, const mxArray* tx, const mxArray* rx,
+                                                     const mxArray* scatterer_array, double fs, double ndiv,
+                                                     double nal, const mxArray* tx_pulse, const mxArray* rx_pulse) {
+    return {tx, rx, scatterer_array, medium(arena), arena.scalar(fs), arena.scalar(ndiv), arena.scalar(nal),
+            tx_pulse, rx_pulse};
+}
+
+// A sampled excitation (clip is its spectral threshold).
+inline mxArray* sampled(Arena& arena, const std::vector<double>& signal, double ts, double w, double clip = 0.0) {
     mxArray* sig = arena.own(row(signal));
     return arena.structure({{"signal", sig},
                             {"ts", arena.scalar(ts)},
                             {"w", arena.scalar(w)},
-                            {"clip_threshold", arena.scalar(0.0)}});
+                            {"clip_threshold", arena.scalar(clip)}});
 }
 
 // ---- Reference computations, written from the physics, not from the plug-ins.

@@ -12,6 +12,16 @@
 
 namespace testutil {
 
+// A 1 x n char array holding every character of s, NUL characters included
+// (mxCreateString stops at the first NUL).
+inline mxArray* create_chars(const std::string& s) {
+    const mwSize dims[2] = {1, static_cast<mwSize>(s.size())};
+    mxArray* a = mxCreateCharArray(2, dims);
+    mxChar* c = mxGetChars(a);
+    for (std::size_t i = 0; i < s.size(); ++i) c[i] = static_cast<mxChar>(static_cast<unsigned char>(s[i]));
+    return a;
+}
+
 // Owns the arrays a test builds outside any call and destroys them at the end.
 class Arena {
 public:
@@ -43,6 +53,7 @@ public:
         return own(mxCreateNumericArray(dims.size(), dims.data(), cls, mxREAL));
     }
     mxArray* text(const char* s) { return own(mxCreateString(s)); }
+    mxArray* chars(const std::string& s) { return own(create_chars(s)); }
     // A 1x1 structure; the field values become the structure's (not owned twice).
     mxArray* structure(std::vector<std::pair<std::string, mxArray*>> fields) {
         mxArray* s = own(mxCreateStructMatrix(1, 1, 0, nullptr));

@@ -216,6 +216,7 @@ TEST_F(CwPlugins, RefusalsInOrder) {
     mxDestroyArray(mxGetField(numeric_shape, 0, "shape"));
     mxSetField(numeric_shape, 0, "shape", mxCreateDoubleScalar(4));
     const char* count5 = "This function requires at least 5 and no more than 6 arguments. See the documentation for details.\n";
+    const char* too_large_ndiv = "ndiv is too large: it must be less than 2147483648.";
     struct Case {
         const char* what;
         const mexhost::Plugin* plugin;
@@ -247,14 +248,19 @@ TEST_F(CwPlugins, RefusalsInOrder) {
          "Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.\n", ""},
         {"ndiv 0", &floatwave, 1, {arr, grid, med, A.scalar(0), f}, "Specified number of abscissas is less than 1.\n",
          "Illegal number of abscissas 0\n"},
-        // Values that do not fit 32 bits read as the most negative integer and are refused,
-        // rather than asking for billions of abscissas.
-        {"ndiv Inf", &lanewave, 1, {arr, grid, med, A.scalar(INFINITY), f},
-         "Specified number of abscissas is less than 1.\n", "Illegal number of abscissas -2147483648\n"},
-        {"ndiv 2^31", &floatwave, 1, {arr, grid, med, A.scalar(2147483648.0), f},
+        // A count of 2^31 or more is too large for 32 bits and is called so; NaN and
+        // counts below the 32-bit range read as the most negative integer and keep
+        // the quadrature's own refusal.
+        {"ndiv Inf", &lanewave, 1, {arr, grid, med, A.scalar(INFINITY), f}, too_large_ndiv, ""},
+        {"ndiv 2^31", &floatwave, 1, {arr, grid, med, A.scalar(2147483648.0), f}, too_large_ndiv, ""},
+        {"ndiv 1e10", &taperwave, 1, {arr, grid, med, A.scalar(1e10), f, A.scalar(0)}, too_large_ndiv, ""},
+        {"ndiv -1e10", &floatwave, 1, {arr, grid, med, A.scalar(-1e10), f},
          "Specified number of abscissas is less than 1.\n", "Illegal number of abscissas -2147483648\n"},
         {"ndiv NaN", &floatwave, 1, {arr, grid, med, A.scalar(NAN), f},
          "Specified number of abscissas is less than 1.\n", "Illegal number of abscissas -2147483648\n"},
+        // The size of ndiv is judged where the quadrature is sized: after the selector.
+        {"selector before ndiv size", &taperwave, 1, {arr, grid, med, A.scalar(1e10), f, A.scalar(7)},
+         "Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.\n", ""},
         {"selector 2^32", &taperwave, 1, {arr, grid, med, one, f, A.scalar(4294967296.0)},
          "Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.\n", ""},
         {"unknown shape", &floatwave, 1,
@@ -292,6 +298,79 @@ TEST_F(CwPlugins, RefusalsInOrder) {
     }
     EXPECT_EQ(mexhost::live_blocks(), blocks);
     EXPECT_EQ(mexhost::live_arrays(), arrays);
+}
+
+// A shape text names a code only when every character matches, a NUL character
+// included; the geometry of each element must be finite numbers.  Elements made
+// before a refused one are released.
+TEST_F(CwPlugins, ShapeTextsMatchWholeAndGeometryIsFinite) {
+    Arena& A = arena;
+    mxArray* grid = testutil::point_list(A, {{0, 0, 1e-3}});
+    mxArray* med = testutil::medium(A);
+    mxArray* four = A.scalar(4);
+    mxArray* f = A.scalar(1e6);
+    mxArray* uniform = A.scalar(0);
+    auto with = [&](std::vector<ElementSpec> e) { return testutil::transducer_array(A, e); };
+    const double nan = std::nan("");
+    const double inf = INFINITY;
+    ElementSpec disc = {"circ", {{"radius", 1e-3}}};
+    auto shaped = [](const std::string& shape, ElementSpec e) {
+        e.shape = shape;
+        return e;
+    };
+    auto finite = [](int element, const char* field) {
+        return "Transducer element " + std::to_string(element) + ": field \"" + field + "\" must be a finite number.";
+    };
+    struct Case {
+        const char* what;
+        const mexhost::Plugin* plugin;
+        mxArray* array;
+        std::string message;
+        std::string printed;
+    };
+    const std::string invalid = "Invalid transducer shape identifier.\n";
+    const std::vector<Case> cases = {
+        {"rect NUL xyz", &floatwave, with({rect(1e-3, 1e-3), shaped(std::string("rect\0xyz", 8), rect(1e-3, 1e-3))}),
+         invalid, "*** rect\\0xyz is not a valid transducer shape (element 2) ***\n"},
+        {"rect NUL", &lanewave, with({shaped(std::string("rect\0", 5), rect(1e-3, 1e-3))}), invalid,
+         "*** rect\\0 is not a valid transducer shape (element 1) ***\n"},
+        {"circ NUL circ", &taperwave, with({disc, shaped(std::string("circ\0circ", 9), disc)}), invalid,
+         "*** circ\\0circ is not a valid transducer shape (element 2) ***\n"},
+        {"NUL sph ring", &floatwave,
+         with({shaped(std::string("\0sph ring", 9), {"sph ring", {{"inner_radius", 1e-3}, {"outer_radius", 2e-3},
+                                                                  {"geometric_focus", 9e-3}}})}),
+         invalid, "*** \\0sph ring is not a valid transducer shape (element 1) ***\n"},
+        {"NaN width", &floatwave, with({rect(nan, 1e-3)}), finite(1, "width"), ""},
+        {"Inf height, element 2", &lanewave, with({rect(1e-3, 1e-3), rect(1e-3, inf)}), finite(2, "height"), ""},
+        {"NaN radius", &taperwave, with({{"circ", {{"radius", nan}}}}), finite(1, "radius"), ""},
+        {"ring -Inf outer radius", &floatwave, with({{"ring", {{"inner_radius", 1e-3}, {"outer_radius", -inf}}}}),
+         finite(1, "outer_radius"), ""},
+        {"shel Inf curvature", &floatwave, with({{"shel", {{"radius", 1e-3}, {"rad_curvature", inf}}}}),
+         finite(1, "rad_curvature"), ""},
+        {"sph ring NaN focus", &lanewave,
+         with({{"sph ring", {{"inner_radius", 1e-3}, {"outer_radius", 2e-3}, {"geometric_focus", nan}}}}),
+         finite(1, "geometric_focus"), ""},
+        {"NaN center", &floatwave, with({rect(1e-3, 1e-3, {0, nan, 0})}),
+         "Transducer element 1: field \"center\" must hold three finite numbers.", ""},
+        {"Inf euler, element 2", &taperwave, with({disc, {"circ", {{"radius", 1e-3}}, {0, 0, 0}, {0, inf, 0}}}),
+         "Transducer element 2: field \"euler\" must hold three finite numbers.", ""},
+        // The unknown text is found before any geometry is read.
+        {"NUL shape before NaN width", &floatwave, with({shaped(std::string("rect\0", 5), rect(nan, 1e-3))}),
+         invalid, "*** rect\\0 is not a valid transducer shape (element 1) ***\n"},
+    };
+    const std::size_t blocks = mexhost::live_blocks(), arrays = mexhost::live_arrays();
+    for (const Case& c : cases) {
+        std::vector<const mxArray*> args = {c.array, grid, med, four, f};
+        if (c.plugin == &taperwave) args.push_back(uniform);
+        EXPECT_EQ(error(*c.plugin, args), c.message) << c.what;
+        EXPECT_EQ(mexhost::printed(), c.printed) << c.what;
+    }
+    EXPECT_EQ(mexhost::live_blocks(), blocks);
+    EXPECT_EQ(mexhost::live_arrays(), arrays);
+
+    // The codes themselves still name their shapes; a finite geometry is read as given.
+    EXPECT_EQ(error(floatwave, {with({rect(1e-3, 1e-3), rect(2e-3, 1e-3, {1e-3, 0, 0})}), grid, med, four, f}), "");
+    EXPECT_EQ(error(taperwave, {with({disc}), grid, med, four, f, uniform}), "");
 }
 
 // ndiv and the apodization selector are truncated toward zero: 4.7 is 4, 4.9 selects

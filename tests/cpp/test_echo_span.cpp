@@ -53,16 +53,11 @@ TEST(EchoSpanRules, SpanEndsComeFromDifferentScatterers) {
     // from the second: the span end is the sum of the two largest ends.
     Arena arena;
     const double fs = 50e6, pw = 0.61e-6, c = kSoundSpeed, a = 0.5e-3, b = 0.25e-3;
-    const std::vector<const mxArray*> args = {
-        transducer_array(arena, {rect(-10e-3, {1, 1}, {0, 40e-9})}),
+    const std::vector<const mxArray*> args = imaging_arguments(
+        arena, transducer_array(arena, {rect(-10e-3, {1, 1}, {0, 40e-9})}),
         transducer_array(arena, {rect(10e-3, {0, 2}, {0, -30e-9})}),
-        scatterers(arena, {{10e-3, 0, 5e-3, 1}, {-10e-3, 0, 5e-3, 1}, {0, 0, 9e-3, 1}}),
-        medium(arena),
-        arena.scalar(fs),
-        arena.scalar(3),
-        arena.scalar(2),
-        pulse(arena, 5e6, pw),
-        pulse(arena, 5e6, pw)};
+        scatterers(arena, {{10e-3, 0, 5e-3, 1}, {-10e-3, 0, 5e-3, 1}, {0, 0, 9e-3, 1}}), fs, 3, 2,
+        pulse(arena, 5e6, pw), pulse(arena, 5e6, pw));
     mexhost::clear_transcript();
     with_call(args, [&](ImagingCall& call) {
         // Tables: entry k * N + e.
@@ -100,16 +95,10 @@ TEST(EchoSpanRules, StartOffsetsOverPairsAndDecimatedIndex) {
     Arena arena;
     const double fs = 50e6, c = kSoundSpeed;
     const double z = 12.5 / fs * c;
-    const std::vector<const mxArray*> args = {
-        transducer_array(arena, {rect(0, {1}, {-10 / fs})}),
-        transducer_array(arena, {rect(0, {1}, {-20 / fs})}),
-        scatterers(arena, {{0, 0, z, 1}}),
-        medium(arena),
-        arena.scalar(fs),
-        arena.scalar(3),
-        arena.scalar(1),
-        pulse(arena, 5e6, 0.61e-6),
-        pulse(arena, 5e6, 0.61e-6)};
+    const std::vector<const mxArray*> args =
+        imaging_arguments(arena, transducer_array(arena, {rect(0, {1}, {-10 / fs})}),
+                          transducer_array(arena, {rect(0, {1}, {-20 / fs})}), scatterers(arena, {{0, 0, z, 1}}), fs,
+                          3, 1, pulse(arena, 5e6, 0.61e-6), pulse(arena, 5e6, 0.61e-6));
     mexhost::clear_transcript();
     with_call(args, [&](ImagingCall& call) {
         const EchoSpan span = measure_echo_span(call, call.fs);

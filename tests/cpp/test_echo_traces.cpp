@@ -28,15 +28,10 @@ protected:
     std::vector<const mxArray*> args(const std::vector<Element>& tx, const std::vector<Element>& rx,
                                      const std::vector<std::vector<double>>& points, int nal,
                                      const mxArray* tx_pulse = nullptr, const mxArray* rx_pulse = nullptr) {
-        return {transducer_array(arena, tx),
-                transducer_array(arena, rx),
-                scatterers(arena, points),
-                medium(arena),
-                arena.scalar(kFs),
-                arena.scalar(4),
-                arena.scalar(nal),
-                tx_pulse != nullptr ? tx_pulse : pulse(arena, kF0, kPw),
-                rx_pulse != nullptr ? rx_pulse : pulse(arena, kF0, kPw)};
+        return imaging_arguments(arena, transducer_array(arena, tx), transducer_array(arena, rx),
+                                 scatterers(arena, points), kFs, 4, nal,
+                                 tx_pulse != nullptr ? tx_pulse : pulse(arena, kF0, kPw),
+                                 rx_pulse != nullptr ? rx_pulse : pulse(arena, kF0, kPw));
     }
 
     std::vector<mxArray*> run(const mexhost::Plugin& p, std::vector<const mxArray*> a, int nlhs = 2, int dec = 0) {

@@ -38,15 +38,8 @@ public:
     Args base() {
         const Plugin& p = GetParam();
         mxArray* el = transducer_array(arena, {rect(0.0, {1.0}, {0.0})});
-        Args a = {el,
-                  el,
-                  scatterers(arena, {{0.0, 0.0, 4e-3, 1.0}}),
-                  medium(arena),
-                  arena.scalar(fs),
-                  arena.scalar(4),
-                  arena.scalar(1),
-                  pulse(arena, 5e6, 0.4e-6),
-                  pulse(arena, 5e6, 0.4e-6)};
+        Args a = imaging_arguments(arena, el, el, scatterers(arena, {{0.0, 0.0, 4e-3, 1.0}}), fs, 4, 1,
+                                   pulse(arena, 5e6, 0.4e-6), pulse(arena, 5e6, 0.4e-6));
         if (std::string(p.name) == "glideduet") a.push_back(arena.scalar(1));
         if (p.arguments > 9) a.push_back(arena.scalar(2 * fs));
         return a;
@@ -97,6 +90,23 @@ TEST_P(GlideRefusals, EachFaultInTheOrderOfTheChecks) {
          "Number of A-lines must be greater than zero."},
         {"dec_factor", 1, [](GlideRefusals& t, Args& a) { a[9] = t.arena.scalar(0.9); },
          "dec_factor must be a real number greater than 1.\n", false, true},
+        {"dec_factor 2^31", 1, [](GlideRefusals& t, Args& a) { a[9] = t.arena.scalar(2147483648.0); },
+         "dec_factor is too large: it must be less than 2147483648.", false, true},
+        // Values that are not finite reach neither the pre-passes nor fs_sim.
+        {"shape NUL before fs_sim", 1,
+         [](GlideRefusals& t, Args& a) {
+             Element e = rect(0.0, {1.0}, {0.0});
+             e.shape = std::string("rect\0", 5);
+             a[1] = transducer_array(t.arena, {e});
+             a[t.fs_sim_index()] = t.arena.scalar(0.0);
+         },
+         "Invalid transducer shape identifier.\n", true},
+        {"excitation values before fs_sim", 1,
+         [](GlideRefusals& t, Args& a) {
+             a[7] = pulse(t.arena, 5e6, 0.4e-6, 3, 1.0, -2147483648.0);
+             a[t.fs_sim_index()] = t.arena.scalar(0.0);
+         },
+         "Excitation function gives values that are not finite numbers.", true},
         {"shape", 1,
          [](GlideRefusals& t, Args& a) {
              Element e = rect(0.0, {1.0}, {0.0});

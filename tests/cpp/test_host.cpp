@@ -192,6 +192,20 @@ TEST(HostCalls, StringsAndStructuresFollowMatlabRules) {
     char small[3] = "ab";
     EXPECT_EQ(mxGetString(mxGetField(s, 0, "shape"), small, 3), 1);
     EXPECT_STREQ(small, "ab") << "a short buffer is left untouched";
+    // A char array keeps a NUL character as one of its values; mxGetString
+    // copies it, so the C string read back ends there.
+    mxArray* nul = arena.chars(std::string("rect\0xyz", 8));
+    EXPECT_EQ(mxGetNumberOfElements(nul), 8u);
+    EXPECT_TRUE(mxIsChar(nul));
+    const mxChar* c = mxGetChars(nul);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c[3], u't');
+    EXPECT_EQ(c[4], 0);
+    EXPECT_EQ(c[7], u'z');
+    char text[10];
+    EXPECT_EQ(mxGetString(nul, text, sizeof text), 0);
+    EXPECT_STREQ(text, "rect");
+    EXPECT_EQ(mxGetChars(mxGetField(s, 0, "x")), nullptr) << "only char arrays have characters";
     mwSize dims[3] = {2, 3, 1};
     mxArray* a = arena.own(mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL));
     EXPECT_EQ(mxGetNumberOfDimensions(a), 2u) << "trailing singleton dimensions are dropped";

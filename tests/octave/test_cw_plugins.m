@@ -89,6 +89,17 @@ function test_cw_plugins()
   bad(3).shape = 'rect ';
   out = evalc('expect_error(@() take(@() lanewave(bad, grid, m, 8, f0)), ''Invalid transducer shape identifier.'');');
   assert(strfind(out, '*** rect  is not a valid transducer shape (element 3) ***'));
+  % Every character of the text counts: with a NUL character inside, a code
+  % followed by more characters is unknown in each plug-in.
+  bad(3).shape = ['rect' char(0) 'xyz'];
+  out = evalc('expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), ''Invalid transducer shape identifier.'');');
+  assert(strfind(out, '*** rect\0xyz is not a valid transducer shape (element 3) ***'));
+  bad(3).shape = ['rect' char(0)];
+  out = evalc('expect_error(@() take(@() lanewave(bad, grid, m, 8, f0)), ''Invalid transducer shape identifier.'');');
+  assert(strfind(out, '*** rect\0 is not a valid transducer shape (element 3) ***'));
+  nul = disc;  nul.shape = ['circ' char(0) 'xyz'];
+  out = evalc('expect_error(@() take(@() taperwave([disc, nul], grid, m, 8, f0, 0)), ''Invalid transducer shape identifier.'');');
+  assert(strfind(out, '*** circ\0xyz is not a valid transducer shape (element 2) ***'));
   bad(3).shape = 'rectangular';
   expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), 'Unable to read transducer shape, abort.');
   bad = el;  bad.euler = sparse([0 0 0.1]);   % a sparse array's data holds only its nonzero values
@@ -97,6 +108,19 @@ function test_cw_plugins()
   bad = el;  bad.center = [0 0];
   expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), ...
                'Transducer element 1: field "center" must hold three real double values.');
+  % Geometry, position and angles must be finite numbers.
+  bad = el;  bad.width = NaN;
+  expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), 'Transducer element 1: field "width" must be a finite number.');
+  bad = [el, el];  bad(2).height = Inf;
+  expect_error(@() take(@() lanewave(bad, grid, m, 8, f0)), 'Transducer element 2: field "height" must be a finite number.');
+  bad = disc;  bad.radius = NaN;
+  expect_error(@() take(@() taperwave(bad, grid, m, 8, f0, 0)), 'Transducer element 1: field "radius" must be a finite number.');
+  bad = el;  bad.center = [0 NaN 0];
+  expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), ...
+               'Transducer element 1: field "center" must hold three finite numbers.');
+  % ndiv of 2^31 or more is too large; below the 32-bit range it keeps the quadrature's text.
+  expect_error(@() take(@() floatwave(el, grid, m, 1e10, f0)), 'ndiv is too large: it must be less than 2147483648.');
+  expect_error(@() take(@() lanewave(el, grid, m, -1e10, f0)), 'Specified number of abscissas is less than 1.');
   bad = rmfield(el, 'height');
   expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), 'Transducer element 1: field "height" is missing.');
   bad = el;  bad.complex_weight = 1;
