@@ -4,6 +4,7 @@
 // T = 0 held on the faces of the grid.
 #include "mex.h"
 
+#include "arguments.h"
 #include "core/medium.h"
 
 #include <cstddef>
@@ -24,13 +25,14 @@ double read_spacing(const mxArray* a, const char* name) {
     return v;
 }
 
-// The iteration count truncated toward zero; values that do not fit 32 bits are refused.
+// The iteration count truncated toward zero; a count of 2^31 or more is refused as
+// too large, NaN and counts below 1 as not positive.
 int read_iterations(const mxArray* a) {
     if (!mxIsNumeric(a)) mexErrMsgTxt("Number of iterations must be numeric.\n");
     if (mxIsEmpty(a)) mexErrMsgTxt("Number of iterations must not be empty.\n");
-    double v = mxGetScalar(a);
-    if (!(v >= 1.0 && v < 2147483648.0)) mexErrMsgTxt("Number of iterations must be positive and non-zero.\n");
-    return static_cast<int>(v);
+    const int n = truncate_count(mxGetScalar(a), "Number of iterations");
+    if (n < 1) mexErrMsgTxt("Number of iterations must be positive and non-zero.\n");
+    return n;
 }
 
 }  // namespace

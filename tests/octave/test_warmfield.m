@@ -70,7 +70,8 @@ function test_warmfield()
   expect_error(@() assign1(@() warmfield(p, m, 1, 1, 0, 1)), 'dz must be positive and non-zero.');
   expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1, 'x')), 'Number of iterations must be numeric.');
   expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1, 0.9)), 'Number of iterations must be positive and non-zero.');
-  expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1, 2^31)), 'Number of iterations must be positive and non-zero.');
+  expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1, 2^31)), 'Number of iterations is too large: it must be less than 2147483648.');
+  expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1, -Inf)), 'Number of iterations must be positive and non-zero.');
   expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1, NaN)), 'Number of iterations must be positive and non-zero.');
 end
 
