@@ -8,9 +8,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace circtest;
 
@@ -63,6 +65,73 @@ cplx axis_pressure(const Medium& m, cplx w, int index, double z) {
     }
     sum *= h / 3;
     return cplx(0.0, m._rho_density * m._f0) * w * 2.0 * M_PI * sum;
+}
+
+// Bound on |fnm_cw_sse - fnm_cw| at the local point q (weight magnitude w,
+// N-point rule).  Per node the four-lane code forms t = W g (E(R) - E(z)),
+// g = n (1/D), n = C rho - a, D = Q - C2 rho, Q = rho^2 + a^2,
+// R = sqrt(z^2 + D), in single precision (u = 2^-24), with 1/D from the
+// approximate reciprocal, whose relative error is at most 1.5 2^-12 on any
+// processor and nothing tighter.  So the bound is
+//   1.5 2^-12 sum |t^|                                   (the reciprocal)
+//   + sum (|W| (|g^ - g| |E^ - Ez^| + |g| e_E) + 3u |t^|)  (rounding per node)
+//   + (ceil(N/4) + 2) sqrt(2) u sum |t^|       (lane sums, then two additions)
+// ^ marking float values, bounded through the exact ones and the count of
+// roundings in each formula (rounded up; the double sum's own rounding, 2^-29
+// of these, lies in that margin).  e_E bounds the error of E^ - Ez^: the path
+// length's error times k and alpha, 2 ulp of exp_ps, 2e-6 per part of
+// sincos_ps (the bound its test holds it to for phases up to 1e5) and the
+// products.  Next to the rim the float D may round to zero or below (exact
+// D <= e_D) and the node is left out, its exact term being the error then; a
+// positive float D is at least u Q / 4 (a difference of floats near Q), which
+// bounds |g^|.
+double fnm_sse_error_bound(const Medium& m, int N, Point q, double w) {
+    const double u = std::ldexp(1.0, -24);
+    const double rcp = 1.5 * std::ldexp(1.0, -12);
+    const double sincos_error = 2e-6;
+    const double k = wavenumber(m), alpha = attenuation(m);
+    // Error of the float e^{-(alpha + ik) d} when the float path length is off
+    // by at most ed (its products with alpha and k round three more times).
+    auto propagation_error = [&](double d, double ed) {
+        const double dd = ed + 3 * u * d;
+        EXPECT_LE(k * (d + dd), 1e5) << "beyond the documented range of sincos_ps";
+        return std::exp(-alpha * (d - dd)) * (std::expm1(alpha * dd) + k * dd + std::sqrt(2.0) * sincos_error + 8 * u);
+    };
+    std::vector<double> C(N), W(N);
+    mexhost::run_call([&] {
+        NumericalIntegration rule;
+        rule.allocate_memory(N);
+        rule.gauss_quadrature();
+        disc_field::angle_nodes(rule, C.data(), W.data());
+    });
+    const double rho = std::hypot(q.x, q.y), z = q.z;
+    const double Q = rho * rho + a * a;
+    const double eEz = propagation_error(z, 0.0);
+    double terms = 0, bound = 0;
+    for (int j = 0; j < N; ++j) {
+        const double C2rho = std::fabs(2 * a * C[j]) * rho;
+        const double D = Q - 2 * a * C[j] * rho;
+        const double n = C[j] * rho - a;
+        const double eD = 7 * u * (Q + C2rho);
+        const double en = 7 * u * (std::fabs(C[j]) * rho + a);
+        const double inv_hi = 1 / std::max(D - eD, u * Q / 4);  // largest 1 / (float D)
+        const double g = n / D;
+        const double eg = en * inv_hi + std::fabs(n) * eD * inv_hi / D;  // |n^/D^ - g|
+        const double R = std::sqrt(z * z + D);
+        const double es = 5 * u * z * z + 8 * u * (Q + C2rho);  // error of z^2 + D
+        const double eR = std::min(es / R, std::sqrt(es)) + u * (R + std::sqrt(es));
+        const double diff = std::abs(E(m, R) - E(m, z));
+        const double eE = propagation_error(R, eR) + eEz + 2 * u * (std::exp(-alpha * R) + std::exp(-alpha * z));
+        // |t^| (before the reciprocal's error), by way of g or of n^ and D^.
+        const double kept = std::fabs(W[j]) * std::min(std::fabs(g) + eg, (std::fabs(n) + en) * inv_hi) * (diff + eE);
+        const double t = std::fabs(W[j] * g) * diff;
+        const double err = std::min(std::fabs(W[j]) * (eg * (diff + eE) + std::fabs(g) * eE), t + kept) +
+                           (rcp + 3 * u) * kept;
+        bound += D > eD ? err : std::max(err, t);
+        terms += kept;
+    }
+    bound += ((N + 3) / 4 + 2) * u * std::sqrt(2.0) * terms;
+    return m._rho_density * m._soundspeed * (a / M_PI) * w * bound;
 }
 
 std::vector<Point> off_axis_points() {
@@ -270,14 +339,13 @@ TEST(CircularFnmCwSse, AgreesWithDoublePrecisionWithinTheApproximateReciprocal) 
     for (Point p : std::vector<Point>{{0, 0, 0}, {0, 0, 0.3 * a}, {0.5 * a, 0, 0}, {0.3 * a, 0.3 * a, 0.05 * a},
                                       {1.5 * a, 0.2 * a, 0.1 * a}, {0, 0, 40 * a}})
         pts.push_back(p);
-    const double scale = m._rho_density * m._soundspeed * 1.5;
     for (int N : {1, 3, 5, 16, 61}) {
         CircularTransducer t(a, 1.5, -0.6);
         CwResult d = run_cw(t, fnm, pts, m, N);
         CwResult s = run_cw(t, fnm_sse, pts, m, N);
         EXPECT_EQ(s.status, 0);
         for (std::size_t i = 0; i < pts.size(); ++i)
-            EXPECT_LE(std::abs(s.p[i] - d.p[i]), 3e-4 * scale) << "N " << N << " point " << i;
+            EXPECT_LE(std::abs(s.p[i] - d.p[i]), fnm_sse_error_bound(m, N, pts[i], 1.5)) << "N " << N << " point " << i;
     }
 }
 
@@ -293,7 +361,7 @@ TEST(CircularFnmCwSse, NodesNextToTheRimAreLeftOutInsteadOfGivingInfinity) {
     CwResult s = run_cw(t, fnm_sse, pts, m, N);
     for (std::size_t i = 0; i < pts.size(); ++i) {
         ASSERT_TRUE(std::isfinite(s.p[i].real()) && std::isfinite(s.p[i].imag())) << "point " << i;
-        EXPECT_LE(std::abs(s.p[i] - d.p[i]), 3e-4 * m._rho_density * m._soundspeed) << "point " << i;
+        EXPECT_LE(std::abs(s.p[i] - d.p[i]), fnm_sse_error_bound(m, N, pts[i], 1.0)) << "point " << i;
     }
 }
 

@@ -54,24 +54,32 @@ void check_rule(int n, const double* x, const double* w) {
 }
 
 TEST(NumericalIntegration, SmallRulesHaveTheirClosedForms) {
-    in_call([] {
+    // Each node is the first guess (a library cosine, whose last bit may differ
+    // between processors) plus one Newton step, so it lies off the root by the
+    // rounding of P_n there over P_n': a few roundings of values up to 1 over
+    // sqrt(3) (n = 2) or 3 (n = 3), with the final rounding under 4 ulp of 1/2
+    // (2^-51).  The weight formula 2 / ((1 - x^2) P_n'(x)^2) moves by at most
+    // 4 times that relative (|2x / (1 - x^2) - 2 P_n'' / P_n'| <= 3.9 at these
+    // nodes) plus its own eight roundings: below 2e-15 relative.
+    const double node = std::ldexp(1.0, -51), weight = 2e-15;
+    in_call([&] {
         NumericalIntegration q;
         double x[3], w[3];
         q.grule(1, x, w);
         EXPECT_EQ(x[0], 0.0);
-        EXPECT_NEAR(w[0], 2.0, 1e-15);
+        EXPECT_NEAR(w[0], 2.0, 1e-15);  // P_1 = x: the step from any guess lands on 0, w = 2
         q.grule(2, x, w);
-        EXPECT_NEAR(x[0], 0.5773502691896258, 1e-16);
-        EXPECT_NEAR(x[1], -0.5773502691896258, 1e-16);
-        EXPECT_NEAR(w[0], 1.0, 5e-16);
-        EXPECT_NEAR(w[1], 1.0, 5e-16);
+        EXPECT_NEAR(x[0], 0.57735026918962576451, node);  // 1 / sqrt(3)
+        EXPECT_NEAR(x[1], -0.57735026918962576451, node);
+        EXPECT_NEAR(w[0], 1.0, weight);
+        EXPECT_NEAR(w[1], 1.0, weight);
         q.grule(3, x, w);
-        EXPECT_NEAR(x[0], 0.7745966692414833, 2e-16);
+        EXPECT_NEAR(x[0], 0.77459666924148337704, node);  // sqrt(3 / 5)
         EXPECT_EQ(x[1], 0.0);
-        EXPECT_NEAR(x[2], -0.7745966692414833, 2e-16);
-        EXPECT_NEAR(w[0], 5.0 / 9, 5e-16);
-        EXPECT_NEAR(w[1], 8.0 / 9, 5e-16);
-        EXPECT_NEAR(w[2], 5.0 / 9, 5e-16);
+        EXPECT_NEAR(x[2], -0.77459666924148337704, node);
+        EXPECT_NEAR(w[0], 5.0 / 9, weight * 5 / 9);
+        EXPECT_NEAR(w[1], 8.0 / 9, weight * 8 / 9);
+        EXPECT_NEAR(w[2], 5.0 / 9, weight * 5 / 9);
         // n < 1 writes nothing.
         x[0] = 42;
         q.grule(0, x, w);

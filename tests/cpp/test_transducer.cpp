@@ -130,9 +130,16 @@ TEST(Transducer, RotationAndTranslation) {
             for (int k = 0; k < 3; ++k) d += m[i][k] * m[j][k];
             EXPECT_NEAR(d, i == j ? 1.0 : 0.0, 1e-15);
         }
-    EXPECT_NEAR(m[2][0], std::sin(0.3) * std::cos(-0.7), 1e-16);
-    EXPECT_NEAR(m[2][1], -std::sin(-0.7), 1e-16);
-    EXPECT_NEAR(m[0][1], std::cos(-0.7) * std::sin(1.1), 1e-16);
+    // The library's sine and cosine are within 1 ulp (the C library's stated
+    // accuracy; which last bit depends on the code path the processor selects)
+    // and the reference's may be folded correctly rounded by the compiler: a
+    // sine differs by at most 1 ulp, a product of two (each side rounding the
+    // product once more) by at most 4 ulp relative.
+    const double ulp = std::ldexp(1.0, -52);  // relative
+    const double m20 = std::sin(0.3) * std::cos(-0.7), m21 = -std::sin(-0.7), m01 = std::cos(-0.7) * std::sin(1.1);
+    EXPECT_NEAR(m[2][0], m20, 4 * ulp * std::fabs(m20));
+    EXPECT_NEAR(m[2][1], m21, ulp * std::fabs(m21));
+    EXPECT_NEAR(m[0][1], m01, 4 * ulp * std::fabs(m01));
     t.set_euler(0, 0, 0);
     EXPECT_NE(t.matrix()[0][1], 0.0);
 }
