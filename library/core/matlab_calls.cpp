@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -10,6 +11,19 @@ namespace {
     std::string text = std::string("MATLAB function \"") + name + "\" " + what;
     mexErrMsgTxt(text.c_str());
     std::abort();  // not reached: mexErrMsgTxt ends the call
+}
+
+// The system allocator, reached through a volatile pointer: a compiler may
+// otherwise drop an allocation whose block is never used, and with it the test.
+void* (*volatile const system_malloc)(std::size_t) = std::malloc;
+
+// Makes sure that the work memory of an n-point transform can be had now, in the
+// memory the process has left, before the host is asked for the transform.
+void reserve_transform_memory(std::size_t n) {
+    const std::size_t bytes = transform_work_bytes(n);
+    void* block = bytes == 0 ? nullptr : system_malloc(bytes);
+    if (block == nullptr) refuse_out_of_memory();
+    std::free(block);
 }
 
 // Calls name with the given inputs and one output, and checks that the output is
@@ -34,18 +48,34 @@ mxArray* call_one(const char* name, int nrhs, mxArray* prhs[], std::size_t min_c
 
 }  // namespace
 
+std::size_t transform_work_bytes(std::size_t n) {
+    const std::size_t per_point = 4 * sizeof(std::complex<double>);
+    if (n == 0) return per_point;  // a zero-length request still asks for a block
+    if (n > std::numeric_limits<std::size_t>::max() / per_point) return 0;
+    return n * per_point;
+}
+
+void refuse_out_of_memory() {
+    mexErrMsgTxt("Out of memory.");
+    std::abort();  // not reached: mexErrMsgTxt ends the call
+}
+
 mxArray* matlab_fft(mxArray* x) {
     mxArray* in[1] = {x};
-    return call_one("fft", 1, in, mxGetNumberOfElements(x));
+    const std::size_t n = mxGetNumberOfElements(x);
+    reserve_transform_memory(n);
+    return call_one("fft", 1, in, n);
 }
 
 mxArray* matlab_fft(mxArray* x, mxArray* length, std::size_t n) {
     mxArray* in[2] = {x, length};
+    reserve_transform_memory(n);
     return call_one("fft", 2, in, n);
 }
 
 mxArray* matlab_ifft(mxArray* spectrum, mxArray* length, std::size_t n) {
     mxArray* in[2] = {spectrum, length};
+    reserve_transform_memory(n);
     return call_one("ifft", 2, in, n);
 }
 

@@ -8,6 +8,16 @@
 // a double array with at least the number of values the caller will read, ends
 // the call here with a message naming the function: no caller reads past the
 // array it received.
+//
+// Before "fft" or "ifft" is handed an N-point transform, the work memory that the
+// host will need for it is asked of the system allocator and given back at once
+// (see transform_work_bytes).  When it cannot be had the call ends with
+// "Out of memory." instead: a host's FFT library may end the whole process when
+// its own allocation fails (Octave's FFTW asserts), whereas this refusal ends
+// only the call.  The system allocator is asked rather than mxMalloc because the
+// hosts' mxMalloc ends the call with a message of its own when it fails
+// (Octave: "<plug-in>: failed to allocate N bytes of memory") and never returns
+// null; both draw on the same process memory.
 #ifndef QUARN_CORE_MATLAB_CALLS_H
 #define QUARN_CORE_MATLAB_CALLS_H
 
@@ -15,6 +25,18 @@
 
 #include <complex>
 #include <cstddef>
+
+// The bytes asked for before an n-point transform: four n-point arrays of complex
+// doubles, for the host's copy of the input, its result, the FFT library's plan
+// buffers and the copy of the result handed back.  Octave 7 was measured to need
+// about two such arrays for transforms of 2^20 to 2^26 points (and, at the first
+// transform of a session, a fixed amount for FFTW's worker threads); the
+// project's own host needs three and the plan's buffers.  0 when the count does
+// not fit in a size_t.
+std::size_t transform_work_bytes(std::size_t n);
+
+// Ends the call with the plug-ins' out-of-memory message, "Out of memory.".
+[[noreturn]] void refuse_out_of_memory();
 
 // "fft"(x): the discrete Fourier transform of the values of x, as many bins as
 // x has values (real or complex).

@@ -123,7 +123,7 @@ void copy_cw_output(const double* real_sum, const double* imag_sum, mxArray* out
 void report_field_status(int status) {
     if (status == 0) return;
     if (status == 1) mexErrMsgTxt("This function is not implemented for this transducer shape.");
-    if (status == 2) mexErrMsgTxt("Out of memory.");
+    if (status == 2) refuse_out_of_memory();
     mexErrMsgTxt("An unspecified error occurred. See this function's documentation for details.");
 }
 

@@ -5,6 +5,7 @@
 #include "mexhost.h"
 
 #include <complex>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -84,6 +85,16 @@ inline std::string call_error(const mexhost::Plugin& plugin, Arena& arena, int n
         std::vector<mxArray*> r = plugin.call(nlhs, args);
         for (mxArray* a : r) arena.own(a);
         if (out != nullptr) *out = r;
+        return "";
+    } catch (const mexhost::CallError& e) {
+        return e.message();
+    }
+}
+
+// Runs body as one call and returns the message that ended it ("" when none).
+inline std::string call_error(const std::function<void()>& body) {
+    try {
+        mexhost::run_call(body);
         return "";
     } catch (const mexhost::CallError& e) {
         return e.message();

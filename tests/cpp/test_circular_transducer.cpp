@@ -1,6 +1,7 @@
 // CW field of the flat circular piston: the nearfield sums against their closed
 // form on the axis and against the Rayleigh integral off it, the radially
 // weighted piston two ways, the four-lane forms against the double ones.
+#include "address_space.h"
 #include "circ_fixture.h"
 #include "transducers/circular_transducer.h"
 
@@ -457,13 +458,7 @@ TEST(CircularTransducer, DumpsEndWithTheRadius) {
 namespace {
 
 void fnm_cw_beyond_the_address_space_cap() {
-    long pages = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (f == nullptr || std::fscanf(f, "%ld", &pages) != 1) std::exit(3);
-    std::fclose(f);
-    struct rlimit rl;
-    rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(pages) * 4096 + (rlim_t(256) << 20);
-    if (setrlimit(RLIMIT_AS, &rl) != 0) std::exit(4);
+    if (!testutil::cap_address_space(std::size_t(256) << 20)) std::exit(3);
     int status = -1;
     bool ended = false;
     try {

@@ -15,18 +15,11 @@
 
 using testutil::Arena;
 
+using testutil::call_error;
+
 namespace {
 
 const double kPi = 3.141592653589793;
-
-std::string call_error(const std::function<void()>& body) {
-    try {
-        mexhost::run_call(body);
-        return "";
-    } catch (const mexhost::CallError& e) {
-        return e.message();
-    }
-}
 
 // A sampled excitation; its arrays belong to the current call, so every test
 // runs its body as one call (in_call) and releases the objects inside it.

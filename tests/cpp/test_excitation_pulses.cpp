@@ -12,18 +12,11 @@
 #include <memory>
 #include <string>
 
+using testutil::call_error;
+
 namespace {
 
 const double kTwoPi = 6.283185307179586;
-
-std::string call_error(const std::function<void()>& body) {
-    try {
-        mexhost::run_call(body);
-        return "";
-    } catch (const mexhost::CallError& e) {
-        return e.message();
-    }
-}
 
 struct PulseCase {
     const char* name;

@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+using testutil::call_error;
+
 namespace {
 
 std::vector<double> random_vector(std::mt19937& rng, std::size_t n) {
@@ -25,15 +27,6 @@ std::vector<double> direct_convolution(const std::vector<double>& a, const std::
     for (std::size_t i = 0; i < a.size(); ++i)
         for (std::size_t j = 0; j < b.size(); ++j) c[i + j] += a[i] * b[j];
     return c;
-}
-
-std::string call_error(const std::function<void()>& body) {
-    try {
-        mexhost::run_call(body);
-        return "";
-    } catch (const mexhost::CallError& e) {
-        return e.message();
-    }
 }
 
 TEST(TransformLength, PowersOfTwoAboveAndAtLeast) {
