@@ -1,5 +1,11 @@
 #include "arguments.h"
 
+#include "transducers/circular_transducer.h"
+#include "transducers/rectangular_transducer.h"
+#include "transducers/ring_transducer.h"
+#include "transducers/spherical_ring_transducer.h"
+#include "transducers/spherical_transducer.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +81,17 @@ const ShapeCode* find_shape_code(const std::string& text) {
     for (const ShapeCode& s : kShapeCodes)
         if (text == s.code) return &s;
     return nullptr;
+}
+
+Transducer* new_shape_element(const ShapeCode& code, const double* g) {
+    switch (code.shape) {
+        case ElementShape::circ: return new CircularTransducer(g[0]);
+        case ElementShape::ring: return new RingTransducer(g[0], g[1]);
+        case ElementShape::rect: return new RectangularTransducer(g[0], g[1]);
+        case ElementShape::shel: return new SphericalTransducer(g[0], g[1]);
+        case ElementShape::sph_ring: return new SphericalRingTransducer(g[0], g[1], g[2]);
+    }
+    return nullptr;  // not reached: every shape is listed
 }
 
 std::string printable_text(const std::string& text) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class Transducer;
+
 // A value truncated toward zero to a 32-bit integer, as MATLAB counts are read.
 // NaN and values beyond the 32-bit range read as the most negative integer, so
 // that the range check after it refuses them (the conversion is never undefined).
@@ -55,6 +57,10 @@ bool read_shape_text(const mxArray* v, std::string* text);
 // The code equal to text, compared whole and case-sensitive; null for any
 // other text.
 const ShapeCode* find_shape_code(const std::string& text);
+
+// A new element of code's shape with its geometry values g (code->field_count
+// of them, in the order of code->fields); amplitude 1 and phase 0 until set.
+Transducer* new_shape_element(const ShapeCode& code, const double* g);
 
 // text for a printed line: each NUL character shown as \0.
 std::string printable_text(const std::string& text);

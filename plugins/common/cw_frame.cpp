@@ -7,11 +7,6 @@
 #include "core/mex_arrays.h"
 #include "core/numerical_integration.h"
 #include "core/transducer.h"
-#include "transducers/circular_transducer.h"
-#include "transducers/rectangular_transducer.h"
-#include "transducers/ring_transducer.h"
-#include "transducers/spherical_ring_transducer.h"
-#include "transducers/spherical_transducer.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -79,15 +74,11 @@ void read_transducer_array(const mxArray* array, int i, ElementList& elements) {
         g[f] = read_scalar(array, i, code->fields[f], elements);
         if (!std::isfinite(g[f])) refuse(elements, element_field_message(i, code->fields[f], kNotFiniteNumber));
     }
-    Transducer* t = nullptr;
-    switch (code->shape) {
-        case ElementShape::circ: t = new CircularTransducer(g[0], amplitude, phase); break;
-        case ElementShape::ring: t = new RingTransducer(g[0], g[1], amplitude, phase); break;
-        case ElementShape::rect: t = new RectangularTransducer(g[0], g[1], amplitude, phase); break;
-        case ElementShape::shel: t = new SphericalTransducer(g[0], g[1], amplitude, phase); break;
-        case ElementShape::sph_ring: t = new SphericalRingTransducer(g[0], g[1], g[2], amplitude, phase); break;
-    }
+    Transducer* t = new_shape_element(*code, g);
     elements.push_back(t);
+    // The weight amplitude * e^(i phase), as the weighted constructors form it.
+    t->set_amplitude(amplitude);
+    t->set_phase(phase);
 
     t->set_center(read_triple(array, i, "center", elements));
     t->set_euler(read_triple(array, i, "euler", elements));

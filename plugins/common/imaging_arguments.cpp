@@ -6,11 +6,6 @@
 #include "core/excitation_function.h"
 #include "core/scatterer.h"
 #include "core/transducer.h"
-#include "transducers/circular_transducer.h"
-#include "transducers/rectangular_transducer.h"
-#include "transducers/ring_transducer.h"
-#include "transducers/spherical_ring_transducer.h"
-#include "transducers/spherical_transducer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,14 +83,7 @@ Transducer* create_element(const mxArray* a, mwIndex e, const std::string& text,
     if (code == nullptr) mexErrMsgTxt("Invalid transducer shape identifier.\n");
     double g[3] = {0.0, 0.0, 0.0};
     for (int f = 0; f < code->field_count; ++f) g[f] = finite_field_scalar(a, e, code->fields[f], "Transducer", who);
-    switch (code->shape) {
-        case ElementShape::circ: return new CircularTransducer(g[0]);
-        case ElementShape::ring: return new RingTransducer(g[0], g[1]);
-        case ElementShape::rect: return new RectangularTransducer(g[0], g[1]);
-        case ElementShape::shel: return new SphericalTransducer(g[0], g[1]);
-        case ElementShape::sph_ring: return new SphericalRingTransducer(g[0], g[1], g[2]);
-    }
-    return nullptr;  // not reached: every shape is listed
+    return new_shape_element(*code, g);
 }
 
 std::size_t table_entries(const ImagingSide& side, int nal) {
