@@ -14,6 +14,7 @@
 const char* const kNotFiniteNumber = "must be a finite number.";
 const char* const kNotFiniteTriple = "must hold three finite numbers.";
 const char* const kNotFiniteNumbers = "must hold finite numbers.";
+const char* const kFiniteOrNaNNumbers = "must hold finite numbers or NaN.";
 
 int truncate_to_int32(double v) {
     // NaN and values whose truncation does not fit 32 bits give the most negative

@@ -34,6 +34,7 @@ std::string field_message(const std::string& what, int item, const char* field, 
 extern const char* const kNotFiniteNumber;   // one scalar
 extern const char* const kNotFiniteTriple;   // "center" and "euler"
 extern const char* const kNotFiniteNumbers;  // a per-A-line vector
+extern const char* const kFiniteOrNaNNumbers;  // a per-A-line amplitude vector (NaN: not taking part)
 
 // True when all n values are finite numbers.
 bool all_finite(const double* v, std::size_t n);

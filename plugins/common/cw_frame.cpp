@@ -7,6 +7,7 @@
 #include "core/mex_arrays.h"
 #include "core/numerical_integration.h"
 #include "core/transducer.h"
+#include "medium_checks.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -39,6 +40,13 @@ double read_scalar(const mxArray* array, int i, const char* field, ElementList& 
     return mxGetScalar(v);
 }
 
+// read_scalar that must also be a finite number.
+double read_finite_scalar(const mxArray* array, int i, const char* field, ElementList& elements) {
+    const double v = read_scalar(array, i, field, elements);
+    if (!std::isfinite(v)) refuse(elements, element_field_message(i, field, kNotFiniteNumber));
+    return v;
+}
+
 // The three doubles of element i's "center" or "euler".
 double* read_triple(const mxArray* array, int i, const char* field, ElementList& elements) {
     const mxArray* v = mxGetField(array, static_cast<mwIndex>(i), field);
@@ -52,9 +60,11 @@ double* read_triple(const mxArray* array, int i, const char* field, ElementList&
 }  // namespace
 
 void read_transducer_array(const mxArray* array, int i, ElementList& elements) {
+    // Both form the element's weight amplitude * e^(i phase), which scales every value.
     const double amplitude =
-        mxGetFieldNumber(array, "amplitude") >= 0 ? read_scalar(array, i, "amplitude", elements) : 1.0;
-    const double phase = mxGetFieldNumber(array, "phase") >= 0 ? read_scalar(array, i, "phase", elements) : 0.0;
+        mxGetFieldNumber(array, "amplitude") >= 0 ? read_finite_scalar(array, i, "amplitude", elements) : 1.0;
+    const double phase =
+        mxGetFieldNumber(array, "phase") >= 0 ? read_finite_scalar(array, i, "phase", elements) : 0.0;
 
     const mxArray* shape_value = mxGetField(array, static_cast<mwIndex>(i), "shape");
     if (shape_value == nullptr) refuse(elements, element_field_message(i, "shape", "is missing."));
@@ -70,10 +80,7 @@ void read_transducer_array(const mxArray* array, int i, ElementList& elements) {
     }
     // The geometry fields of the shape, in order; each must be a finite number.
     double g[3] = {0.0, 0.0, 0.0};
-    for (int f = 0; f < code->field_count; ++f) {
-        g[f] = read_scalar(array, i, code->fields[f], elements);
-        if (!std::isfinite(g[f])) refuse(elements, element_field_message(i, code->fields[f], kNotFiniteNumber));
-    }
+    for (int f = 0; f < code->field_count; ++f) g[f] = read_finite_scalar(array, i, code->fields[f], elements);
     Transducer* t = new_shape_element(*code, g);
     elements.push_back(t);
     // The weight amplitude * e^(i phase), as the weighted constructors form it.
@@ -136,6 +143,7 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
 
     if (!mxIsStruct(prhs[2])) mexErrMsgTxt("Medium must be a MATLAB structure.\n");
     medium = Medium(prhs + 2);
+    check_attenuating_medium(medium);
 
     if (!mxIsNumeric(prhs[3]) || mxIsEmpty(prhs[3])) mexErrMsgTxt("ndiv must be an integer.\n");
     // Truncated when the quadrature is sized, after the arguments that follow.
@@ -143,6 +151,9 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
 
     if (mxIsComplex(prhs[4]) || !mxIsNumeric(prhs[4]) || mxIsEmpty(prhs[4])) mexErrMsgTxt(plugin.frequency_message);
     medium._f0 = mxGetScalar(prhs[4]);
+    // A frequency not above 1e-10 is "unset" to the field operations (the 1 MHz
+    // default of floatwave and lanewave); one that is not finite has no meaning.
+    if (!std::isfinite(medium._f0)) mexErrMsgTxt("Frequency must be a finite number.");
 
     int selector = 0;
     if (plugin.apodization_selector) {

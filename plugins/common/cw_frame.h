@@ -31,8 +31,8 @@ private:
 // Reads structure element i of the CW transducer array, creates its element,
 // appends it to the list and places it; refuses the call on a bad element (a
 // shape text that differs from every code in some character, a NUL included;
-// geometry, "center" or "euler" values that are not finite) after deleting the
-// elements made so far.
+// geometry, "amplitude", "phase", "center" or "euler" values that are not
+// finite) after deleting the elements made so far.
 void read_transducer_array(const mxArray* array, int i, ElementList& elements);
 
 // Creates the complex output in *out (nx x ny x nz for a lattice, npoints x 1 for a
@@ -55,7 +55,8 @@ struct CwPlugin {
     bool progress_lines;             // the display flag also prints progress (taperwave)
 };
 
-// One call of a CW plug-in.
+// One call of a CW plug-in.  Beyond the fixed argument checks it refuses a
+// medium that check_attenuating_medium refuses and a frequency that is not finite.
 void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 #endif

@@ -2,6 +2,7 @@
 #include "core/mex_arrays.h"
 
 #include "arguments.h"
+#include "medium_checks.h"
 
 #include "core/excitation_function.h"
 #include "core/scatterer.h"
@@ -116,16 +117,6 @@ bool has_field(const mxArray* s, const char* name) { return mxIsStruct(s) && mxG
 const double kLowestFs = 1e-100;
 const double kHighestFs = 1e100;
 
-// Field name of the medium structure m, which must be a finite number above 0.
-double positive_medium_value(const mxArray* m, const char* name) {
-    const double v = mxGetScalar(mxGetField(m, 0, name));
-    if (!(v > 0.0 && std::isfinite(v))) {
-        const std::string text = std::string("Medium field \"") + name + "\" must be a finite number greater than 0.";
-        mexErrMsgTxt(text.c_str());
-    }
-    return v;
-}
-
 // Two analytic pulses of the same type and parameters.
 bool same_pulse(const ExcitationFunction& a, const ExcitationFunction& b) {
     return a.type == b.type && a.A0 == b.A0 && a.f0 == b.f0 && a.pulse_width == b.pulse_width && a.B == b.B;
@@ -167,8 +158,9 @@ void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray
     if (!mxIsStruct(prhs[3])) mexErrMsgTxt("Medium must be a MATLAB structure.\n");
     call.medium = Medium(prhs + 3);
     // Both divide the final scale and the sound speed sets every arrival time.
-    call.density = positive_medium_value(prhs[3], "density");
-    call.soundspeed = positive_medium_value(prhs[3], "soundspeed");
+    check_acoustic_medium(call.medium);
+    call.density = call.medium._rho_density;
+    call.soundspeed = call.medium._soundspeed;
 
     if (!is_real_number(prhs[4])) mexErrMsgTxt("fs must be be a real number.\n");
     call.fs = mxGetScalar(prhs[4]);
@@ -270,6 +262,10 @@ double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, Imagin
                 a, ei, "amplitude", nal,
                 transmit ? "Incorrect number of amplitude values.\n" : "Incorrect number of amplitude values.",
                 transmit, "Transducer amplitudes must be real double values.\n");
+            // A NaN amplitude keeps the element out of that A-line; an infinite
+            // one would make every value it touches infinite or NaN.
+            for (int k = 0; k < nal; ++k)
+                if (std::isinf(p[k])) mexErrMsgTxt(field_message(who, e, "amplitude", kFiniteOrNaNNumbers).c_str());
             for (int k = 0; k < nal; ++k) side.amplitudes[side.index(k, e)] = p[k];
         }
         if (delays) {

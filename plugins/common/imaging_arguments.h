@@ -124,12 +124,13 @@ void check_excitation_values(const ImagingSide& side, double dt);
 
 // Reads transducer array a (N = side.count elements) into the side's element
 // list, wiring each element to the call's grid, time vector, medium, quadrature
-// and its excitation; the shape text must equal a code in every character and
-// the geometry, "center", "euler" and "time_delay" values must be finite; fills the side's amplitude and time delay tables (taken
-// here when not yet taken) from the array's "amplitude" and "time_delay" (a
-// table whose field is absent is left to read_imaging_sides) and returns the
-// side's largest time delay.  transmit selects the
-// transmit side's form of the amplitude-count refusal.
+// and its excitation; the shape text must equal a code in every character,
+// the geometry, "center", "euler" and "time_delay" values must be finite and
+// the "amplitude" values finite or NaN (NaN: not taking part).  Fills the
+// side's amplitude and time delay tables (taken here when not yet taken) from
+// the array's "amplitude" and "time_delay" (a table whose field is absent is
+// left to read_imaging_sides) and returns the side's largest time delay.
+// transmit selects the transmit side's form of the amplitude-count refusal.
 double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, ImagingSide& side, bool transmit);
 
 // Reads the scatterer array s into Scatterer objects (appended to out).

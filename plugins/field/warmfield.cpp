@@ -6,6 +6,7 @@
 
 #include "arguments.h"
 #include "core/medium.h"
+#include "medium_checks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,13 +16,14 @@ namespace {
 
 const double kOmega = 1.86;
 
-// A positive spacing argument; NaN compares false and passes, as a caller may rely on.
+// A positive spacing argument; NaN is not positive and is refused as well (the
+// relaxation would turn the whole interior into NaN).
 double read_spacing(const mxArray* a, const char* name) {
     std::string n(name);
     if (!mxIsNumeric(a)) mexErrMsgTxt((n + " must be numeric.\n").c_str());
     if (mxIsEmpty(a)) mexErrMsgTxt((n + " must not be empty.\n").c_str());
     double v = mxGetScalar(a);
-    if (v <= 0) mexErrMsgTxt((n + " must be positive and non-zero.\n").c_str());
+    if (!(v > 0)) mexErrMsgTxt((n + " must be positive and non-zero.\n").c_str());
     return v;
 }
 
@@ -75,6 +77,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (!mxIsStruct(prhs[1])) mexErrMsgTxt("Medium must be a MATLAB structure.\n");
     Medium medium;
     medium = Medium(prhs + 1);
+    // The heat source divides by density and sound speed, the relaxation by the
+    // thermal conductivity and by the sum that perfusion and conductivity form.
+    check_bioheat_medium(medium);
 
     const double dx = read_spacing(prhs[2], "dx");
     const double dy = read_spacing(prhs[3], "dy");

@@ -85,6 +85,23 @@ TEST_P(ImagingRefusals, OneMessageInEveryPlugin) {
         {"transmit delay Inf",
          [](ImagingRefusals& t, Args& a) { a[0] = transducer_array(t.arena, {rect(0.0, {1.0}, {INFINITY})}); },
          "Transmit transducer element 1: field \"time_delay\" must hold finite numbers."},
+        // An infinite amplitude makes every value it weights infinite or NaN; NaN
+        // keeps its meaning (the element does not take part).
+        {"transmit amplitude Inf",
+         [](ImagingRefusals& t, Args& a) { a[0] = transducer_array(t.arena, {rect(0.0, {INFINITY}, {0.0})}); },
+         "Transmit transducer element 1: field \"amplitude\" must hold finite numbers or NaN."},
+        {"receive amplitude -Inf, element 2",
+         [](ImagingRefusals& t, Args& a) {
+             a[1] = transducer_array(t.arena, {rect(0.0, {1.0}, {0.0}), rect(1e-3, {-INFINITY}, {0.0})});
+         },
+         "Receive transducer element 2: field \"amplitude\" must hold finite numbers or NaN."},
+        {"amplitude Inf in A-line 2 of 2",
+         [](ImagingRefusals& t, Args& a) {
+             a[0] = transducer_array(t.arena, {rect(0.0, {NAN, INFINITY}, {0.0, 0.0})});
+             a[1] = transducer_array(t.arena, {rect(0.0, {1.0, 1.0}, {0.0, 0.0})});
+             a[6] = t.arena.scalar(2);
+         },
+         "Transmit transducer element 1: field \"amplitude\" must hold finite numbers or NaN."},
         {"shape rect NUL xyz",
          [](ImagingRefusals& t, Args& a) {
              Element e = rect(0.0, {1.0}, {0.0});
@@ -122,6 +139,10 @@ TEST_P(ImagingRefusals, FiniteInputGivesFiniteData) {
             a[8] = pulse(t.arena, 5e6, 0.4e-6, 3, 1e18, -5e6);
         },
         [](ImagingRefusals& t, Args& a) { a[4] = t.arena.scalar(1e-100); },
+        // A NaN amplitude keeps an element out of its A-line.
+        [](ImagingRefusals& t, Args& a) {
+            a[0] = transducer_array(t.arena, {rect(0.0, {1.0}, {0.0}), rect(1e-3, {NAN}, {0.0})});
+        },
     };
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         Args args = base();
@@ -130,7 +151,7 @@ TEST_P(ImagingRefusals, FiniteInputGivesFiniteData) {
         ASSERT_EQ(error(args, &out), "") << GetParam().name << ": input " << i;
         const std::vector<double> v = values(out[0]);
         for (double x : v) ASSERT_TRUE(std::isfinite(x)) << GetParam().name << ": input " << i;
-        if (i < 2) {
+        if (i != 2) {
             EXPECT_GT(max_abs(v), 0.0) << GetParam().name << ": input " << i;
         }
     }

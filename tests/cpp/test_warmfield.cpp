@@ -208,9 +208,9 @@ TEST_F(Warmfield, TwoDimensionalInputPrintsItsDimensionCount) {
     EXPECT_EQ(mexhost::printed(), "2\n");
 }
 
-TEST_F(Warmfield, NanSpacingIsAcceptedAndEmptyMediumArrayRefused) {
-    std::vector<mxArray*> out;
-    EXPECT_EQ(testutil::call_error(plugin, arena, 1, args(arena.complex({3, 3, 3}), medium_struct(arena), std::nan(""), 1, 1, 1), &out), "");
+TEST_F(Warmfield, NanSpacingAndEmptyMediumArrayAreRefused) {
+    EXPECT_EQ(error(1, args(arena.complex({3, 3, 3}), medium_struct(arena), std::nan(""), 1, 1, 1)),
+              "dx must be positive and non-zero.\n");
     const char* names[] = {"soundspeed", "density", "attenuationdBcmMHz", "bloodperfusion", "specificheat",
                            "specificheatofblood", "thermalconductivity", "nonlinearityparameter", "powerlawexponent"};
     mxArray* empty = arena.own(mxCreateStructMatrix(0, 1, 9, names));

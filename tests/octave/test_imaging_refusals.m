@@ -22,6 +22,9 @@ function test_imaging_refusals()
   sig = struct('signal', [0 1 NaN -1 0], 'ts', 1 / fs, 'w', 4 / fs, 'clip_threshold', 0.5);
   wide = el; wide.width = NaN;
   nul = el; nul.shape = ['rect' char(0) 'xyz'];
+  hot = el; hot.amplitude = Inf;
+  cold = el; cold.amplitude = -Inf;
+  amplitude = @(side) [side ' transducer element 1: field "amplitude" must hold finite numbers or NaN.'];
   cases = {
     4, m0, density;
     4, mnan, density;
@@ -32,6 +35,8 @@ function test_imaging_refusals()
     3, struct('x', {0, 0}, 'y', 0, 'z', {4e-3, NaN}, 'amplitude', 1), 'Scatterer 2: field "z" must be a finite number.';
     2, wide, 'Receive transducer element 1: field "width" must be a finite number.';
     1, nul, 'Invalid transducer shape identifier.';
+    1, hot, amplitude('Transmit');
+    2, cold, amplitude('Receive');
     8, grow, values;
     9, grow, values;
     8, sig, values;

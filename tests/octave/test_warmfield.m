@@ -40,10 +40,8 @@ function test_warmfield()
   % Real input is taken with zero imaginary part.
   assert(warmfield(real(p), m, h(1), h(2), h(3), 5), warmfield(complex(real(p), 0 * p), m, h(1), h(2), h(3), 5));
 
-  % A dimension below 3 leaves no interior point; a NaN spacing is accepted.
+  % A dimension below 3 leaves no interior point.
   assert(warmfield(ones(2, 4, 5) * 1e6, m, 1, 1, 1, 4), zeros(2, 4, 5));
-  T = warmfield(zeros(3, 3, 3), m, NaN, 1, 1, 1);
-  assert(size(T), [3 3 3]);
 
   % Refusals, in the order they are checked.
   p = zeros(3, 3, 3);
@@ -65,6 +63,7 @@ function test_warmfield()
   expect_error(@() assign1(@() warmfield(p, m, 'a', 1, 1, 1)), 'dx must be numeric.');
   expect_error(@() assign1(@() warmfield(p, m, 0, 1, 1, 1)), 'dx must be positive and non-zero.');
   expect_error(@() assign1(@() warmfield(p, m, [], 1, 1, 1)), 'dx must not be empty.');
+  expect_error(@() assign1(@() warmfield(p, m, NaN, 1, 1, 1)), 'dx must be positive and non-zero.');
   expect_error(@() assign1(@() warmfield(p, m, 1, -2, 1, 1)), 'dy must be positive and non-zero.');
   expect_error(@() assign1(@() warmfield(p, m, 1, 1, {}, 1)), 'dz must be numeric.');
   expect_error(@() assign1(@() warmfield(p, m, 1, 1, 0, 1)), 'dz must be positive and non-zero.');
