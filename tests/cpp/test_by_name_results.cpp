@@ -186,4 +186,40 @@ TEST(ByNameResults, PluginsRefuseAFaultyResult) {
     }
 }
 
+// Finite excitations whose spectrum, derivative or two-way pulse would leave the
+// range of doubles are refused as the excitation's fault before any function is
+// called with them, not as a fault of the function that would return Inf.
+TEST(ByNameResults, OverflowingExcitationsAreRefusedBeforeTheCall) {
+    Arena arena;
+    const std::string message = "Excitation function gives values that are not finite numbers.";
+    const double fs = 50e6;
+    struct Case {
+        const char* what;
+        std::function<mxArray*()> transmit, receive;
+    };
+    auto tone = [&](double a0) { return [&arena, a0] { return echotest::pulse(arena, 5e6, 0.6e-6, 1, a0); }; };
+    auto signal = [&](std::vector<double> x) {
+        return [&arena, x, fs] { return echotest::sampled(arena, x, 1 / fs, 4 / fs); };
+    };
+    const Case cases[] = {
+        // Every sample finite, the sum of their magnitudes (bin 0) not.
+        {"spectrum", signal({1e308, 1e308, 0, 0, 0}), tone(1)},
+        // The "gradient" of 1e301 over 2 dt = 4e-8 s exceeds the largest double.
+        {"derivative", tone(1), signal({0, 1e301, 0, 0, 0})},
+        // Derivative samples near 3e207 on each side: their spectra multiply beyond it.
+        {"product of spectra", tone(1e200), tone(1e200)},
+    };
+    for (const char* name : {"echosum", "echoduet"}) {
+        mexhost::Plugin plugin(mexhost::plugin_path(name));
+        for (const Case& c : cases) {
+            mxArray* el = echotest::transducer_array(arena, {echotest::rect(0.0, {1.0}, {0.0})});
+            std::vector<const mxArray*> args = echotest::imaging_arguments(
+                arena, el, el, echotest::scatterers(arena, {{0.0, 0.0, 5e-3, 1.0}}), fs, 4, 1, c.transmit(),
+                c.receive());
+            if (std::string(name) == "echoduet") args.push_back(arena.scalar(1));
+            EXPECT_EQ(call_error(plugin, arena, 1, args), message) << name << ": " << c.what;
+        }
+    }
+}
+
 }  // namespace
