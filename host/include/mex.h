@@ -104,6 +104,11 @@ QUARN_HOST_API mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields,
                                              const char** names);
 QUARN_HOST_API mxArray* mxCreateStructArray(mwSize ndim, const mwSize* dims, int nfields,
                                             const char** names);
+/* An m x n sparse double array with room for nzmax nonzero values: as in MATLAB,
+   its data (mxGetPr) holds nzmax values, not m * n, and all of them are 0.  The
+   row and column index arrays are not offered; tests use such arrays to check
+   that nobody reads one as a full array. */
+QUARN_HOST_API mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity flag);
 QUARN_HOST_API mxArray* mxDuplicateArray(const mxArray* a);
 QUARN_HOST_API void mxDestroyArray(mxArray* a);
 
@@ -119,7 +124,7 @@ QUARN_HOST_API bool mxIsChar(const mxArray* a);
 QUARN_HOST_API bool mxIsLogical(const mxArray* a);
 QUARN_HOST_API bool mxIsCell(const mxArray* a);
 QUARN_HOST_API bool mxIsEmpty(const mxArray* a);
-/* This host makes no sparse arrays: always false. */
+/* True for an array made by mxCreateSparse. */
 QUARN_HOST_API bool mxIsSparse(const mxArray* a);
 QUARN_HOST_API size_t mxGetM(const mxArray* a);
 QUARN_HOST_API size_t mxGetN(const mxArray* a);

@@ -225,8 +225,26 @@ mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** name
 mxArray* mxCreateStructArray(mwSize ndim, const mwSize* dims, int nfields, const char** names) {
     return new_struct(std::vector<mwSize>(dims, dims + ndim), nfields, names);
 }
+mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity flag) {
+    // MATLAB keeps room for at least one value.
+    const std::size_t room = nzmax == 0 ? 1 : nzmax;
+    const std::size_t k = element_size(mxDOUBLE_CLASS, flag == mxCOMPLEX);
+    if (room > std::numeric_limits<std::size_t>::max() / k) fail("mxCreateSparse: requested size is too large.");
+    mxArray* a = new_array(mxDOUBLE_CLASS, flag == mxCOMPLEX, {0, 0});
+    release(a->data);
+    a->dims = {m, n};
+    a->data = allocate(room * k, true, true);
+    a->sparse = true;
+    a->nzmax = room;
+    return a;
+}
 mxArray* mxDuplicateArray(const mxArray* a) {
     check(a, "mxDuplicateArray");
+    if (a->sparse) {
+        mxArray* d = mxCreateSparse(a->dims[0], a->dims[1], a->nzmax, a->complex ? mxCOMPLEX : mxREAL);
+        std::memcpy(d->data, a->data, a->nzmax * element_size(a->cls, a->complex));
+        return d;
+    }
     mxArray* d = new_array(a->cls, a->complex, a->dims);
     if (a->data != nullptr)
         std::memcpy(d->data, a->data, count_elements(a->dims) * element_size(a->cls, a->complex));
@@ -259,10 +277,7 @@ bool mxIsChar(const mxArray* a) { return check(a, "mxIsChar")->cls == mxCHAR_CLA
 bool mxIsLogical(const mxArray* a) { return check(a, "mxIsLogical")->cls == mxLOGICAL_CLASS; }
 bool mxIsCell(const mxArray* a) { return check(a, "mxIsCell")->cls == mxCELL_CLASS; }
 bool mxIsEmpty(const mxArray* a) { return count_elements(check(a, "mxIsEmpty")->dims) == 0; }
-bool mxIsSparse(const mxArray* a) {
-    check(a, "mxIsSparse");
-    return false;
-}
+bool mxIsSparse(const mxArray* a) { return check(a, "mxIsSparse")->sparse; }
 size_t mxGetM(const mxArray* a) { return check(a, "mxGetM")->dims[0]; }
 size_t mxGetN(const mxArray* a) {
     check(a, "mxGetN");

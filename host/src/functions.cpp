@@ -27,6 +27,7 @@ void require_args(const char* name, int nlhs, int nrhs, int min_in, int max_in, 
 // Reads a real or complex double vector.
 std::vector<cplx> read_vector(const mxArray* a, const char* name) {
     if (!mxIsDouble(a)) fail(std::string(name) + ": input must be of class double.");
+    if (mxIsSparse(a)) fail(std::string(name) + ": this host does not take sparse input.");
     std::size_t n = mxGetNumberOfElements(a);
     std::vector<cplx> v(n);
     if (mxIsComplex(a)) {

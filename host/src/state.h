@@ -14,6 +14,8 @@ struct mxArray_tag {
     bool complex = false;
     std::vector<mwSize> dims;             // always at least two entries
     void* data = nullptr;                 // numeric, char and logical data
+    bool sparse = false;                  // data holds only nzmax values (mxCreateSparse)
+    std::size_t nzmax = 0;
     std::vector<std::string> fields;      // structure field names
     std::vector<mxArray*> values;         // structure values, element-major
     bool tracked = false;                 // reclaimed when the current call ends

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <string>
 
 namespace {
@@ -23,6 +24,7 @@ const char kNotStructure[] =
     "Excitation function must be a structure. Please see the documentation for driveset for the correct structure.";
 const char kBadSignal[] = "Excitation function field \"signal\" must be a non-empty real double array.";
 const char kBadTs[] = "Excitation function field \"ts\" must be a finite positive number.";
+const char kNotFiniteValues[] = "Excitation function gives values that are not finite numbers.";
 
 const char* const kSampledFields[] = {"signal", "ts", "w", "clip_threshold"};
 const char* const kAnalyticFields[] = {"type", "A0", "f0", "pulse_width", "B"};
@@ -33,9 +35,52 @@ const char* const kAnalyticFields[] = {"type", "A0", "f0", "pulse_width", "B"};
     std::abort();  // not reached: mexErrMsgTxt ends the call
 }
 
-bool is_real_double_signal(const mxArray* a) {
-    return is_full_real_double(a) && mxGetNumberOfElements(a) > 0 &&
-           mxGetN(a) > 0;
+// The dimensions of a as text: "2 x 30".
+std::string size_text(const mxArray* a) {
+    const mwSize* dims = mxGetDimensions(a);
+    const mwSize nd = mxGetNumberOfDimensions(a);
+    std::string text;
+    for (mwSize d = 0; d < nd; ++d) text += (d == 0 ? "" : " x ") + std::to_string(static_cast<long long>(dims[d]));
+    return text;
+}
+
+// True when at most one dimension of a is above 1: a row, a column, or a vector
+// along a higher dimension, whose values in storage order are its samples.
+bool is_vector(const mxArray* a) {
+    const mwSize* dims = mxGetDimensions(a);
+    int longer = 0;
+    for (mwSize d = 0; d < mxGetNumberOfDimensions(a); ++d)
+        if (dims[d] > 1) ++longer;
+    return longer <= 1;
+}
+
+// The largest sum of sample magnitudes accepted: every bin of the signal's
+// transform is bounded by that sum, and the margin of 2 covers the rounding of
+// the transform's partial sums, so that the spectrum of an accepted signal is
+// finite.
+const double kLargestMagnitudeSum = std::numeric_limits<double>::max() / 2;
+
+// Checks the "signal" value a: a non-empty real double vector (a row or a
+// column: the same samples whichever way it stands) of finite samples whose
+// spectrum is finite.
+void check_signal(const mxArray* a) {
+    if (!is_full_real_double(a) || mxGetNumberOfElements(a) == 0) mexErrMsgTxt(kBadSignal);
+    if (!is_vector(a)) {
+        // A matrix would be read column by column, mixing its rows.
+        refuse_field("signal", ("must be a row or a column of samples, not a " + size_text(a) + " array.").c_str());
+    }
+    const double* v = mxGetPr(a);
+    const std::size_t n = mxGetNumberOfElements(a);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) sum += std::fabs(v[i]);
+    // A NaN or infinite sample makes the sum NaN or infinite.
+    if (!(sum <= kLargestMagnitudeSum)) mexErrMsgTxt(kNotFiniteValues);
+}
+
+// Checks the "clip_threshold" value c: NaN would compare false with every bin
+// ratio and keep no bin at all.
+void check_clip_threshold(double c) {
+    if (std::isnan(c)) refuse_field("clip_threshold", "must be a number, not NaN.");
 }
 
 // A field holding one real number (numeric or logical).
@@ -57,11 +102,11 @@ int read_type(const mxArray* s, mwIndex i) {
 // Checks every field that creating an object from element i will read.
 void check_element(const mxArray* s, mwIndex i, bool sampled) {
     if (sampled) {
-        if (!is_real_double_signal(mxGetField(s, i, "signal"))) mexErrMsgTxt(kBadSignal);
+        check_signal(mxGetField(s, i, "signal"));
         double ts = read_scalar(s, i, "ts");
         if (!(std::isfinite(ts) && ts > 0.0)) mexErrMsgTxt(kBadTs);
         read_scalar(s, i, "w");
-        read_scalar(s, i, "clip_threshold");
+        check_clip_threshold(read_scalar(s, i, "clip_threshold"));
     } else {
         if (read_type(s, i) == 0) mexErrMsgTxt(kInvalidType);
         read_scalar(s, i, "A0");
@@ -100,6 +145,11 @@ double phase(std::complex<double> x) {
 
 }  // namespace
 
+void check_excitation_samples(const double* v, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) mexErrMsgTxt(kNotFiniteValues);
+}
+
 ExcitationFunction::ExcitationFunction()
     : type(0), A0(0.0), f0(0.0), B(0.0), pulse_width(0.0), w0(0.0), ww(0.0), nxtimesamples(0), n_tsd_terms(0),
       nyquist_index(-1), dc_index(-1), frequency_domain_input_signal(nullptr), input_signal(nullptr),
@@ -108,9 +158,11 @@ ExcitationFunction::ExcitationFunction()
 ExcitationFunction::ExcitationFunction(mxArray const* signal, double ts_, double w, double clip_threshold,
                                        int type_)
     : ExcitationFunction() {
-    if (!is_real_double_signal(signal)) mexErrMsgTxt(kBadSignal);
+    check_signal(signal);
     if (!(std::isfinite(ts_) && ts_ > 0.0)) mexErrMsgTxt(kBadTs);
-    const std::size_t columns = mxGetN(signal);
+    check_clip_threshold(clip_threshold);
+    // The samples of a row or a column alike.
+    const std::size_t columns = mxGetNumberOfElements(signal);
     if (columns > static_cast<std::size_t>(INT_MAX)) refuse_field("signal", "holds too many samples.");
 
     ts = ts_;
@@ -120,7 +172,6 @@ ExcitationFunction::ExcitationFunction(mxArray const* signal, double ts_, double
     nxtimesamples = n;
     const int half = n % 2 == 0 ? n / 2 + 1 : n / 2;
 
-    // The first n stored values (a matrix has at least as many as columns).
     input_signal = static_cast<double*>(mxCalloc(columns, sizeof(double)));
     std::memcpy(input_signal, mxGetPr(signal), columns * sizeof(double));
 

@@ -17,11 +17,13 @@ class ExcitationFunction {
 public:
     // Everything zero or null; the pulse constructors start from here.
     ExcitationFunction();
-    // The sampled signal: the samples of signal (its column count is their
-    // number), sampling interval ts, duration w and spectral threshold
-    // clip_threshold (a fraction of the strongest bin, or decibels when
-    // negative).  Ends the call when signal is not a non-empty real double array
-    // or ts is not a finite positive number.
+    // The sampled signal: the samples of signal (a row or a column: its number
+    // of values is their number), sampling interval ts, duration w and spectral
+    // threshold clip_threshold (a fraction of the strongest bin, or decibels when
+    // negative).  Ends the call when signal is not a non-empty real double
+    // vector, a sample is not finite or the samples' magnitudes sum beyond half
+    // the largest double (the spectrum would not be finite), ts is not a finite
+    // positive number, or clip_threshold is NaN.
     ExcitationFunction(mxArray const* signal, double ts, double w, double clip_threshold, int type);
     virtual ~ExcitationFunction();
 
@@ -60,7 +62,8 @@ public:
     // Reads the excitation structure s and appends n new objects to out (the
     // caller owns them): one element serves all n transducer elements, or there
     // is one element per transducer element.  A malformed structure ends the call
-    // before any object is made.
+    // before any object is made, with the constructor's refusals for a sampled
+    // one.
     static void excitation_vector(std::vector<ExcitationFunction*>* out, mxArray const* s, int n);
 
     int type;
@@ -83,5 +86,9 @@ private:
     // c_k: 1 for the DC and Nyquist terms, 2 for the others.
     double term_weight(int k) const;
 };
+
+// Ends the call with "Excitation function gives values that are not finite
+// numbers." unless all n values are finite.
+void check_excitation_samples(const double* v, std::size_t n);
 
 #endif

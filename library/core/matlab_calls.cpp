@@ -1,5 +1,6 @@
 #include "core/matlab_calls.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -26,22 +27,56 @@ void reserve_transform_memory(std::size_t n) {
     std::free(block);
 }
 
-// Calls name with the given inputs and one output, and checks that the output is
-// a double array with at least min_count values.
-mxArray* call_one(const char* name, int nrhs, mxArray* prhs[], std::size_t min_count) {
+// What a caller reads of a result: its number of values, and whether it takes
+// complex values (a spectrum) or only real ones.
+struct ResultNeed {
+    std::size_t count;
+    bool complex_allowed;
+};
+
+// True when every value of the double array a (real and imaginary parts) is a
+// finite number.
+bool all_values_finite(const mxArray* a) {
+    const std::size_t n = mxGetNumberOfElements(a);
+    if (mxIsComplex(a)) {
+        const mxComplexDouble* z = mxGetComplexDoubles(a);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!std::isfinite(z[i].real) || !std::isfinite(z[i].imag)) return false;
+        return true;
+    }
+    const double* v = mxGetPr(a);
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+// Calls name with the given inputs and one output, and checks the output before
+// anyone reads it: a full double array (a sparse one holds only its nonzero
+// values), real unless the caller takes complex values, with exactly the number
+// of values asked for, every one a finite number.  A result that fails is
+// destroyed and the call ends with a message naming the function.
+mxArray* call_one(const char* name, int nrhs, mxArray* prhs[], ResultNeed need) {
     mxArray* out = nullptr;
     int status = mexCallMATLAB(1, &out, nrhs, prhs, name);
     if (status != 0) refuse_result(name, "failed.");
     if (out == nullptr) refuse_result(name, "returned no result.");
+    std::string problem;
+    const std::size_t count = mxGetNumberOfElements(out);
     if (!mxIsDouble(out)) {
-        mxDestroyArray(out);
-        refuse_result(name, "returned a result that is not a double array.");
+        problem = "returned a result that is not a double array.";
+    } else if (mxIsSparse(out)) {
+        problem = "returned a sparse array where a full one was expected.";
+    } else if (mxIsComplex(out) && !need.complex_allowed) {
+        problem = "returned a complex array where a real one was expected.";
+    } else if (count != need.count) {
+        problem = "returned " + std::to_string(count) + " values where " + std::to_string(need.count) +
+                  " were expected.";
+    } else if (!all_values_finite(out)) {
+        problem = "returned values that are not finite numbers.";
     }
-    std::size_t count = mxGetNumberOfElements(out);
-    if (count < min_count) {
+    if (!problem.empty()) {
         mxDestroyArray(out);
-        refuse_result(name, "returned " + std::to_string(count) + " values where " + std::to_string(min_count) +
-                                " were expected.");
+        refuse_result(name, problem);
     }
     return out;
 }
@@ -64,31 +99,31 @@ mxArray* matlab_fft(mxArray* x) {
     mxArray* in[1] = {x};
     const std::size_t n = mxGetNumberOfElements(x);
     reserve_transform_memory(n);
-    return call_one("fft", 1, in, n);
+    return call_one("fft", 1, in, {n, true});
 }
 
 mxArray* matlab_fft(mxArray* x, mxArray* length, std::size_t n) {
     mxArray* in[2] = {x, length};
     reserve_transform_memory(n);
-    return call_one("fft", 2, in, n);
+    return call_one("fft", 2, in, {n, true});
 }
 
 mxArray* matlab_ifft(mxArray* spectrum, mxArray* length, std::size_t n) {
     mxArray* in[2] = {spectrum, length};
     reserve_transform_memory(n);
-    return call_one("ifft", 2, in, n);
+    return call_one("ifft", 2, in, {n, true});
 }
 
 mxArray* matlab_gradient(mxArray* x, mxArray* step) {
     mxArray* in[2] = {x, step};
-    return call_one("gradient", 2, in, mxGetNumberOfElements(x));
+    return call_one("gradient", 2, in, {mxGetNumberOfElements(x), false});
 }
 
 mxArray* matlab_specfold(mxArray* x, mxArray* pulse) {
     mxArray* in[2] = {x, pulse};
     std::size_t nx = mxGetNumberOfElements(x), np = mxGetNumberOfElements(pulse);
     std::size_t full = (nx == 0 || np == 0) ? 0 : nx + np - 1;
-    return call_one("specfold", 2, in, full);
+    return call_one("specfold", 2, in, {full, true});
 }
 
 void matlab_yieldtick() { mexCallMATLAB(0, nullptr, 0, nullptr, "yieldtick"); }

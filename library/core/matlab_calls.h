@@ -4,10 +4,14 @@
 // (none for yieldtick) and hands that output to the caller, who destroys it.
 //
 // A call whose function fails ends the plug-in call inside the host.  A host that
-// returns instead with a failure status, or that hands back something other than
-// a double array with at least the number of values the caller will read, ends
-// the call here with a message naming the function: no caller reads past the
-// array it received.
+// returns instead with a failure status ends the call here, and so does a result
+// that is not what the caller reads: every result is checked before it is read,
+// and must be a full (not sparse) double array, real where the caller reads a
+// signal ("gradient"), with exactly the number of values asked for, each a finite
+// number.  The message names the function, for example
+// "MATLAB function "fft" returned a sparse array where a full one was expected.":
+// a function of the caller's own that shadows MATLAB's is never read past its
+// data, and never passes NaN or Inf into the results.
 //
 // Before "fft" or "ifft" is handed an N-point transform, the work memory that the
 // host will need for it is asked of the system allocator and given back at once
@@ -50,7 +54,7 @@ mxArray* matlab_fft(mxArray* x, mxArray* length, std::size_t n);
 mxArray* matlab_ifft(mxArray* spectrum, mxArray* length, std::size_t n);
 
 // "gradient"(x, h): the derivative of x on a uniform axis of spacing h, as many
-// values as x.
+// values as x (real).
 mxArray* matlab_gradient(mxArray* x, mxArray* step);
 
 // specfold(X, p): the full linear convolution of X and p, numel(X) + numel(p) - 1

@@ -69,6 +69,19 @@ bool read_shape_text(const mxArray* v, std::string* text) {
     if (n > kLongestShape) return false;
     const mxChar* c = mxGetChars(v);
     text->clear();
+    // Stored column by column, the characters of ['rc'; 'et'] or of a column
+    // 'rect' would spell a code.  Such an array names no shape: it reads as its
+    // size, "2x2 char array", which no code equals.
+    const mwSize* dims = mxGetDimensions(v);
+    const mwSize nd = mxGetNumberOfDimensions(v);
+    bool single_row = dims[0] == 1;
+    for (mwSize d = 2; d < nd; ++d) single_row = single_row && dims[d] == 1;
+    if (n > 0 && !single_row) {
+        for (mwSize d = 0; d < nd; ++d)
+            *text += (d == 0 ? "" : "x") + std::to_string(static_cast<long long>(dims[d]));
+        *text += " char array";
+        return true;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         // A character beyond one byte cannot be part of a code; it is kept as
         // '?' so that it neither matches nor aliases a code's letter.

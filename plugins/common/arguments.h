@@ -52,7 +52,9 @@ struct ShapeCode {
 
 // The "shape" value v read whole: false when it is not a character array of
 // at most 9 characters.  Every character counts, a NUL character included, so
-// that only a text equal to a code in every character names it.
+// that only a text equal to a code in every character names it.  A non-empty
+// array that is not a single row (more rows, or a third dimension) reads as
+// its size, for example "4x1 char array", which names no code.
 bool read_shape_text(const mxArray* v, std::string* text);
 
 // The code equal to text, compared whole and case-sensitive; null for any

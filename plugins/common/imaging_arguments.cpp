@@ -195,7 +195,7 @@ int read_dec_factor(const mxArray* a) {
     return dec;
 }
 
-void read_imaging_sides(ImagingCall& call, const mxArray* prhs[]) {
+void read_imaging_sides(ImagingCall& call, const mxArray* prhs[], void (*check_sizes)(const ImagingCall&)) {
     call.transmit.sampled_excitation = has_field(prhs[7], "signal");
     call.receive.sampled_excitation = has_field(prhs[8], "signal");
     take_tables(call.transmit, call.nal);
@@ -205,26 +205,17 @@ void read_imaging_sides(ImagingCall& call, const mxArray* prhs[]) {
     // Defaults are written once both arrays have passed every check.
     fill_absent_tables(call.transmit, call.nal);
     fill_absent_tables(call.receive, call.nal);
+    if (check_sizes != nullptr) check_sizes(call);
     check_excitation_values(call.transmit, call.dt);
     check_excitation_values(call.receive, call.dt);
 }
 
 double excitation_steps(const ExcitationFunction& x, double dt) { return std::trunc(x.pulse_width / dt); }
 
-void check_excitation_samples(const double* v, std::size_t n) {
-    if (!all_finite(v, n)) mexErrMsgTxt("Excitation function gives values that are not finite numbers.");
-}
-
 void check_excitation_values(const ImagingSide& side, double dt) {
     const ExcitationFunction* previous = nullptr;
     for (const ExcitationFunction* x : side.excitations) {
-        if (x->type == 0) {
-            // The signal samples and the spectral bins kept from them.
-            check_excitation_samples(x->input_signal, static_cast<std::size_t>(std::max(x->nxtimesamples, 0)));
-            const std::size_t terms = static_cast<std::size_t>(std::max(x->n_tsd_terms, 0));
-            check_excitation_samples(reinterpret_cast<const double*>(x->frequency_domain_input_signal), 2 * terms);
-            continue;
-        }
+        if (x->type == 0) continue;
         // Elements served by one structure element carry equal pulses.
         if (previous != nullptr && same_pulse(*previous, *x)) continue;
         previous = x;

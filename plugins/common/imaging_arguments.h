@@ -99,9 +99,12 @@ int read_dec_factor(const mxArray* a);
 // The rest of the front end: the sampled-excitation flags of arguments 8 and 9,
 // the four tables and both transducer arrays (arguments 1 and 2); then the
 // default amplitude 1 and delay 0 of a side whose array lacks "amplitude" or
-// "time_delay"; last, the values of both sides' excitations
-// (check_excitation_values).
-void read_imaging_sides(ImagingCall& call, const mxArray* prhs[]);
+// "time_delay"; then check_sizes, when given: the plug-in's own checks of the
+// sizes its excitations need, for both sides, so that a size it refuses on one
+// side is refused before a long scan of the other side's values; last, the
+// values of both sides' excitations (check_excitation_values).
+void read_imaging_sides(ImagingCall& call, const mxArray* prhs[],
+                        void (*check_sizes)(const ImagingCall&) = nullptr);
 
 // The largest number of sampling intervals an excitation's samples may span.
 const double kMostExcitationSteps = 1073741823.0;
@@ -110,16 +113,12 @@ const double kMostExcitationSteps = 1073741823.0;
 // interval dt, counted in intervals; negative or NaN when x has none.
 double excitation_steps(const ExcitationFunction& x, double dt);
 
-// Ends the call with "Excitation function gives values that are not finite
-// numbers." unless all n values are finite.
-void check_excitation_samples(const double* v, std::size_t n);
-
-// Ends the call, by check_excitation_samples, when an excitation of the side
-// gives a value that is not a finite number: for a sampled excitation its
-// signal and the spectral bins kept from it; for an analytic pulse its A0 and
-// f0, and its value and derivative at 0, dt, ..., steps * dt (the instants at
-// which the two-way pulse samples the derivative; a pulse of more than
-// kMostExcitationSteps intervals is left to the sizes that refuse it).
+// Ends the call, by check_excitation_samples, when an analytic pulse of the
+// side gives a value that is not a finite number: its A0 and f0, and its value
+// and derivative at 0, dt, ..., steps * dt (the instants at which the two-way
+// pulse samples the derivative; a pulse of more than kMostExcitationSteps
+// intervals is left to the sizes that refuse it).  A sampled excitation's
+// samples and spectrum were checked when it was made.
 void check_excitation_values(const ImagingSide& side, double dt);
 
 // Reads transducer array a (N = side.count elements) into the side's element

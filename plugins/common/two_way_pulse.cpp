@@ -18,10 +18,9 @@ namespace {
 void side_samples(const ImagingCall& call, const ImagingSide& side, bool sampled, const mxArray* structure,
                   double** samples, int* count) {
     const ExcitationFunction* x = side.excitations.front();
+    // At most kMostExcitationSteps (check_two_way_pulse_lengths); a negative
+    // pulse width has no samples.
     const double steps = excitation_steps(*x, call.dt);
-    if (!(steps <= kMostExcitationSteps))
-        mexErrMsgTxt("The excitation pulse width spans too many samples at this fs.\n");
-    // A negative pulse width has no samples.
     const int n = steps >= 0.0 ? static_cast<int>(steps) : -1;
 
     if (!sampled) {
@@ -39,6 +38,13 @@ void side_samples(const ImagingCall& call, const ImagingSide& side, bool sampled
     const mxArray* signal = mxGetField(structure, 0, "signal");
     const std::size_t available = signal != nullptr ? mxGetNumberOfElements(signal) : 0;
     const std::size_t n_copy = std::min(available, static_cast<std::size_t>(*count));
+    // Every "gradient" value is a difference of two samples over dt or 2 dt, at
+    // most 2 max|x| / dt: the derivative of samples that are finite (checked
+    // when the excitation was made) can still leave the range of doubles.
+    double largest = 0.0;
+    for (std::size_t i = 0; i < n_copy; ++i) largest = std::max(largest, std::fabs(mxGetPr(signal)[i]));
+    const double bound = 2.0 * largest / call.dt;
+    check_excitation_samples(&bound, 1);
     mxArray* values = create_real_column(n_copy > 0 ? mxGetPr(signal) : nullptr, n_copy,
                                          static_cast<std::size_t>(*count));
     mxArray* step = mxCreateDoubleScalar(call.dt);
@@ -72,6 +78,14 @@ mxArray* scaled_spectrum(const double* samples, int count, std::size_t n) {
 
 }  // namespace
 
+void check_two_way_pulse_lengths(const ImagingCall& call) {
+    for (const ImagingSide* side : {&call.transmit, &call.receive}) {
+        if (side->excitations.empty()) continue;
+        if (!(excitation_steps(*side->excitations.front(), call.dt) <= kMostExcitationSteps))
+            mexErrMsgTxt("The excitation pulse width spans too many samples at this fs.\n");
+    }
+}
+
 TwoWayPulse::~TwoWayPulse() {
     if (pulse != nullptr) mxFree(pulse);
     if (transmit != nullptr) mxFree(transmit);
@@ -85,6 +99,7 @@ void build_two_way_pulse(ImagingCall& call, const mxArray* transmit_excitation, 
     if (call.receive.excitations.empty())
         mexErrMsgTxt("At least one non-zero receive transducer amplitude required.\n");
 
+    check_two_way_pulse_lengths(call);
     side_samples(call, call.transmit, call.transmit.sampled_excitation, transmit_excitation, &out.transmit, &out.ntx);
     side_samples(call, call.receive, call.receive.sampled_excitation, receive_excitation, &out.receive, &out.nrx);
 
@@ -106,6 +121,8 @@ void build_two_way_pulse(ImagingCall& call, const mxArray* transmit_excitation, 
         p[k].real = z.real();
         p[k].imag = z.imag();
     }
+    // Spectra of finite samples can still multiply beyond the range of doubles.
+    check_excitation_samples(reinterpret_cast<const double*>(p), 2 * n);
     mxArray* length = mxCreateDoubleScalar(static_cast<double>(n));
     mxArray* result = matlab_ifft(product, length, n);
     const double nn = static_cast<double>(n) * static_cast<double>(n);
@@ -115,8 +132,7 @@ void build_two_way_pulse(ImagingCall& call, const mxArray* transmit_excitation, 
     mxDestroyArray(product);
     mxDestroyArray(length);
     mxDestroyArray(result);
-    // Samples of a sampled signal's "gradient", or their products, can leave
-    // the range of doubles although every signal value is finite.
+    // The inverse transform times N^2 can leave the range of doubles.
     check_excitation_samples(out.pulse, out.length);
 
     for (std::size_t i = 0; i < out.length; ++i) out.peak = std::max(out.peak, out.pulse[i]);

@@ -30,12 +30,21 @@ public:
     double pre_factor() const { return peak > 0.0 ? peak : 1.0; }
 };
 
+// Ends the call with "The excitation pulse width spans too many samples at this
+// fs.\n" when element 0's excitation of either side spans more than
+// kMostExcitationSteps sampling intervals: the two-way pulse could not hold its
+// samples.  Only sizes are compared, so this runs before the values of the
+// excitations are scanned (read_imaging_sides).
+void check_two_way_pulse_lengths(const ImagingCall& call);
+
 // Builds the two-way pulse from element 0's excitation of each side: the
 // derivative of an analytic pulse at 0, dt, ... trunc(pw / dt) * dt, or the
 // "gradient" of the first trunc(pw / dt) values of the "signal" of the
 // excitation structure (argument 8 or 9) for a sampled one, missing values
-// taken as 0.  Ends the call when a side has no elements, and by
-// check_excitation_samples when a value of the pulse is not a finite number.
+// taken as 0.  Ends the call when a side has no elements, by
+// check_two_way_pulse_lengths, and by check_excitation_samples when a value of
+// the pulse (the derivative samples, the product of their spectra or the
+// inverse transform) would not be a finite number.
 void build_two_way_pulse(ImagingCall& call, const mxArray* transmit_excitation, const mxArray* receive_excitation,
                          TwoWayPulse& out);
 

@@ -25,7 +25,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     ImagingCall call;
     read_imaging_arguments(call, nlhs, nrhs, prhs,
                            {9, 9, "This function requires 9 arguments. See the documentation for details.\n"});
-    read_imaging_sides(call, prhs);
+    read_imaging_sides(call, prhs, check_two_way_pulse_lengths);
 
     TwoWayPulse pulse;
     build_two_way_pulse(call, prhs[7], prhs[8], pulse);

@@ -25,7 +25,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     read_imaging_arguments(call, nlhs, nrhs, prhs,
                            {10, 10, "This function requires 10 arguments. See the documentation for details.\n"});
     call.dec = read_dec_factor(prhs[9]);
-    read_imaging_sides(call, prhs);
+    read_imaging_sides(call, prhs, check_two_way_pulse_lengths);
 
     TwoWayPulse pulse;
     build_two_way_pulse(call, prhs[7], prhs[8], pulse);

@@ -20,6 +20,18 @@ constexpr double kPi = 3.14159265358979;
 constexpr double kSoundSpeed = 1540.0;
 constexpr double kDensity = 1000.0;
 
+// An imaging plug-in by name, and whether it takes dec_factor as argument 10.
+struct ImagingPlugin {
+    const char* name;
+    bool dec_factor;
+};
+
+// The seven imaging plug-ins.
+inline constexpr ImagingPlugin kImagingPlugins[] = {
+    {"echoduet", true},       {"echochannels", false}, {"echosum", false},     {"glideduet", true},
+    {"glidechannels", false}, {"glidesum", false},     {"fluxchannels", false},
+};
+
 // One element of a transducer array: its shape code, geometry fields, position
 // and per-A-line amplitudes and delays.
 struct Element {

@@ -101,11 +101,20 @@ TEST(SampledExcitation, OddLengthAndColumnSignal) {
         EXPECT_EQ(odd->get_dc_index(), 0);
         EXPECT_EQ(odd->get_nyquist_index(), 3);  // names no term
 
-        auto column = sampled(arena.column({1, 2, 3}), 1e-7, 1e-6, 0.0);  // N = columns = 1
-        EXPECT_EQ(column->get_nxtimesamples(), 1);
-        EXPECT_EQ(column->number_of_tsd_terms(), 0);
-        EXPECT_EQ(column->at(0.0), 0.0);
-        EXPECT_EQ(column->at(5e-7), 0.0);
+        // A column, or a vector along the third dimension, is the same signal as
+        // the row: the same samples, bins and values.
+        const std::vector<double> x = {1, 2, 3, 4, 5, 6, 8};
+        const std::vector<std::vector<mwSize>> shapes = {{7, 1}, {1, 1, 7}};
+        for (const std::vector<mwSize>& shape : shapes) {
+            auto other = sampled(arena.real(shape, x), 1e-7, 1e-6, 0.0);
+            ASSERT_EQ(other->get_nxtimesamples(), 7);
+            ASSERT_EQ(other->number_of_tsd_terms(), odd->number_of_tsd_terms());
+            for (int k = 0; k < odd->number_of_tsd_terms(); ++k) {
+                EXPECT_EQ(other->frequency_domain_input_signal[k], odd->frequency_domain_input_signal[k]);
+                EXPECT_EQ(other->get_omega_array()[k], odd->get_omega_array()[k]);
+            }
+            for (int j = 0; j <= 10; ++j) EXPECT_EQ(other->at(j * 1e-7), odd->at(j * 1e-7)) << "t = " << j << " ts";
+        }
     });
 }
 

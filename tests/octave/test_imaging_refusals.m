@@ -10,8 +10,7 @@ function test_imaging_refusals()
   sc = struct('x', 0, 'y', 0, 'z', 4e-3, 'amplitude', 1);
   % The nine imaging arguments; the pairwise plug-ins take dec_factor 1 as well.
   base = {el, el, sc, m, fs, 4, 1, exc, exc};
-  plugins = {'echoduet', 'echochannels', 'echosum', 'glideduet', 'glidechannels', 'glidesum', 'fluxchannels'};
-  pairwise = [true false false true false false false];
+  [plugins, pairwise] = imaging_plugins();
 
   density = 'Medium field "density" must be a finite number greater than 0.';
   values = 'Excitation function gives values that are not finite numbers.';
@@ -41,30 +40,12 @@ function test_imaging_refusals()
     9, grow, values;
     8, sig, values;
   };
+  expect_imaging_refusals(base, cases);
+  % The same calls with usable values run and give finite data.
   for p = 1:numel(plugins)
     f = str2func(plugins{p});
-    for k = 1:rows(cases)
-      args = base;
-      args{cases{k, 1}} = cases{k, 2};
-      if pairwise(p)
-        args{end + 1} = 1;
-      end
-      try
-        expect_error(@() take(f, args), cases{k, 3});
-      catch err
-        error('%s, case %d: %s', plugins{p}, k, err.message);
-      end
-    end
-    % The same call with usable values runs and gives finite data.
-    args = base;
-    if pairwise(p)
-      args{end + 1} = 1;
-    end
+    args = plugin_arguments(base, pairwise(p));
     rf = f(args{:});
     assert(all(isfinite(rf(:))) && any(rf(:) != 0), '%s: finite data expected', plugins{p});
   end
-end
-
-function take(f, args)
-  x = f(args{:}); %#ok<NASGU>
 end
