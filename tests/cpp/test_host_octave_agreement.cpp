@@ -21,8 +21,12 @@ namespace {
 #ifdef QUARN_OCTAVE_DIR
 
 // Runs the Octave statements with the plug-ins on the path; results are written by
-// save_raw(name, value) into dir.
+// save_raw(name, value) into dir (a folder of mkdtemp's, whose name needs no quoting).
+// The folders of this build reach Octave through the environment, so that any path
+// works: a quote in one would end an Octave or shell string.
 bool run_octave(const std::string& dir, const std::string& statements) {
+    if (setenv("QUARN_OCTAVE_DIR", QUARN_OCTAVE_DIR, 1) != 0 || setenv("QUARN_TOOLBOX_DIR", QUARN_TOOLBOX_DIR, 1) != 0)
+        return false;
     std::string script = dir + "/calls.m";
     std::ofstream(script) << "function calls()\n"
                           << "  save_raw = @(name, v) fwrite_all([\"" << dir << "/\" name], v);\n"
@@ -31,7 +35,7 @@ bool run_octave(const std::string& dir, const std::string& statements) {
                           << "  fid = fopen(file, 'w'); fwrite(fid, [real(v(:)), imag(v(:))]', 'double'); fclose(fid);\n"
                           << "end\n";
     std::string command = "cd '" + dir + "' && timeout -k 10 300 octave-cli --no-gui --no-window-system -q --norc "
-                          "--no-history --eval \"addpath('" QUARN_OCTAVE_DIR "', '" QUARN_TOOLBOX_DIR "'); calls();\"";
+                          "--no-history --eval \"addpath(getenv('QUARN_OCTAVE_DIR'), getenv('QUARN_TOOLBOX_DIR')); calls();\"";
     return std::system(command.c_str()) == 0;
 }
 
