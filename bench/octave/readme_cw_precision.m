@@ -28,6 +28,13 @@ function readme_cw_precision()
             '   off: floatwave %.1e (%.1e), lanewave %.1e (%.1e)\n'], kr, an(1), rn(1), an(2), rn(2), ...
            ao(1), ro(1), ao(2), ro(2));
   end
+  el = struct('shape', 'rect', 'width', sz(1), 'height', sz(2), 'center', [0 0 0], 'euler', [0 0 0]);
+  for kr = [1e4 1e5 3e5 1e6 1e7]
+    R = kr / k;
+    printf('  kr = %.0e  on the axis: |floatwave| = %.3g, |double-precision method| = %.3g (units of rho*c)\n', kr, ...
+           abs(floatwave(el, struct('coordinates', [0 0 R]), m, ndiv, f0)) / (rho * c), ...
+           abs(rect_probe('fnm_cw', sz, [0 0 R], [f0 c rho 0], ndiv, [1 0])) / (rho * c));
+  end
 end
 
 % Largest absolute error (units of rho*c) and largest error relative to the field
