@@ -1,0 +1,6 @@
+function m = readme_medium(c, rho)
+% README_MEDIUM  A lossless medium structure with every field the plug-ins read.
+  m = struct('soundspeed', c, 'density', rho, 'attenuationdBcmMHz', 0, ...
+             'bloodperfusion', 0.5, 'specificheat', 3600, 'specificheatofblood', 3800, ...
+             'thermalconductivity', 0.5, 'nonlinearityparameter', 3.5, 'powerlawexponent', 1.1);
+end
