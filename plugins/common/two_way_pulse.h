@@ -30,13 +30,21 @@ public:
     double pre_factor() const { return peak > 0.0 ? peak : 1.0; }
 };
 
-// Builds the two-way pulse from element 0's excitation of each side: the
-// derivative of an analytic pulse at 0, dt, ... trunc(pw / dt) * dt, or the
-// "gradient" of the first trunc(pw / dt) values of the "signal" of the
-// excitation structure (argument 8 or 9) for a sampled one, missing values
-// taken as 0.  Ends the call when a side has no elements, and by
-// check_excitation_samples when a value of the pulse is not a finite number.
-void build_two_way_pulse(ImagingCall& call, const mxArray* transmit_excitation, const mxArray* receive_excitation,
-                         TwoWayPulse& out);
+// Sizes the two-way pulse from element 0's excitation of each side (ntx, nrx
+// and length; nothing is sampled or taken yet): trunc(pw / dt) + 1 derivative
+// samples of an analytic pulse, trunc(pw / dt) signal values of a sampled one.
+// Ends the call when a side has no elements, or when a pulse width spans more
+// than kMostExcitationSteps samples.  Cheap: run before the pre-passes, while
+// build_two_way_pulse waits until the run is known to fit the machine.
+void size_two_way_pulse(const ImagingCall& call, TwoWayPulse& out);
+
+// Builds the pulse sized by size_two_way_pulse: the derivative of an analytic
+// pulse at 0, dt, ... trunc(pw / dt) * dt, or the "gradient" of the first
+// trunc(pw / dt) values of the "signal" of the excitation structure (argument
+// 8 or 9) for a sampled one, missing values taken as 0; then their convolution.
+// Ends the call by check_excitation_samples when a value of the pulse is not a
+// finite number.
+void build_two_way_pulse(const ImagingCall& call, const mxArray* transmit_excitation,
+                         const mxArray* receive_excitation, TwoWayPulse& out);
 
 #endif
