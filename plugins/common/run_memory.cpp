@@ -148,7 +148,7 @@ std::string format_bytes(double bytes, bool up) {
     const int last = 4;
     // A tiny allowance keeps exact decimal values (2.2 GB) from rounding past
     // themselves through binary fractions.
-    const auto rounded = [up](double v) { return up ? std::ceil(v - 1e-9) : std::floor(v + 1e-9); };
+    const auto rounded = [up](double v) { return std::max(0.0, up ? std::ceil(v - 1e-9) : std::floor(v + 1e-9)); };
     double v = std::max(bytes, 0.0);
     int u = 0;
     while (u < last && v >= 1000.0) {
