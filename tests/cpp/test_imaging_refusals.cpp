@@ -17,19 +17,9 @@ namespace {
 
 using Args = std::vector<const mxArray*>;
 
-struct Plugin {
-    const char* name;
-    bool dec_factor;  // takes dec_factor as argument 10
-};
-
-const Plugin kPlugins[] = {
-    {"echoduet", true},  {"echochannels", false}, {"echosum", false},     {"glideduet", true},
-    {"glidechannels", false}, {"glidesum", false}, {"fluxchannels", false},
-};
-
 constexpr double kFs = 50e6;
 
-class ImagingRefusals : public ::testing::TestWithParam<Plugin> {
+class ImagingRefusals : public ::testing::TestWithParam<ImagingPlugin> {
 public:
     Arena arena;
 
@@ -136,7 +126,7 @@ TEST_P(ImagingRefusals, FiniteInputGivesFiniteData) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllImagingPlugins, ImagingRefusals, ::testing::ValuesIn(kPlugins),
-                         [](const ::testing::TestParamInfo<Plugin>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllImagingPlugins, ImagingRefusals, ::testing::ValuesIn(kImagingPlugins),
+                         [](const ::testing::TestParamInfo<ImagingPlugin>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -69,15 +69,6 @@ TEST(RunMemory, SystemFigureWithoutStandIn) {
     EXPECT_GT(machine_memory_bytes(), 1e8);
 }
 
-struct Plugin {
-    const char* name;
-    bool dec_factor;  // takes dec_factor as argument 10
-};
-
-const Plugin kPlugins[] = {
-    {"echoduet", true},       {"echochannels", false}, {"echosum", false},     {"glideduet", true},
-    {"glidechannels", false}, {"glidesum", false},     {"fluxchannels", false},
-};
 
 // The refusal with its estimate in the unit's bytes; the machine part exact.
 const std::regex kRefusal(R"(This run needs about ([0-9.]+) (kB|MB|GB|TB) of memory; the machine has (.*)\.\n)");
@@ -86,7 +77,7 @@ double unit_bytes(const std::string& unit) {
     return unit == "kB" ? 1e3 : unit == "MB" ? 1e6 : unit == "GB" ? 1e9 : 1e12;
 }
 
-class PluginRunMemory : public ::testing::TestWithParam<Plugin> {
+class PluginRunMemory : public ::testing::TestWithParam<ImagingPlugin> {
 public:
     Arena arena;
 
@@ -151,7 +142,7 @@ TEST_P(PluginRunMemory, RunOfHundredsOfGigabytesRefused) {
     EXPECT_GE(std::stod(m[1].str()) * unit_bytes(m[2].str()), 100e9) << message;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllImagingPlugins, PluginRunMemory, ::testing::ValuesIn(kPlugins),
-                         [](const ::testing::TestParamInfo<Plugin>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllImagingPlugins, PluginRunMemory, ::testing::ValuesIn(kImagingPlugins),
+                         [](const ::testing::TestParamInfo<ImagingPlugin>& info) { return std::string(info.param.name); });
 
 }  // namespace
