@@ -65,6 +65,11 @@ QUARN_HOST_API void register_function(const std::string& name, Function f);
 QUARN_HOST_API void run_call(const std::function<void()>& body,
                              const std::vector<mxArray*>* keep = nullptr);
 
+// The machine memory (physical plus swap, bytes) that the imaging plug-ins
+// compare a run's estimate with, in place of the system's figure; 0 (or less)
+// gives the system's figure back.  For tests of runs larger than the machine.
+QUARN_HOST_API void set_machine_memory(double bytes);
+
 // A plug-in module opened with dlopen, called through its mexFunction.
 class Plugin {
 public:

@@ -121,7 +121,7 @@ DtshiftWork::~DtshiftWork() {
     if (transient != nullptr) mxFree(transient);
 }
 
-// The rows and the buffer follow the rule ceil(nmax + D fs) + 3, nmax counted at
+// Sizes only; take_memory takes the memory.  The rows and the buffer follow the rule ceil(nmax + D fs) + 3, nmax counted at
 // fs_sim; they are lengthened where an element's zero-delay window needs more
 // (the pre-pass measures windows with the delays applied, and only of elements
 // that take part).  The work traces hold the echo span and every shifted window
@@ -166,6 +166,7 @@ void DtshiftWork::size_memory(const EchoSpan& span) {
         }
     }
     row_length = static_cast<std::size_t>(rows);
+    table_rows = static_cast<std::size_t>(transmit.side.count) + static_cast<std::size_t>(receive.side.count);
 
     double length = std::ceil(span.samples(call.fs));
     for (int k = 0; k < 2; ++k) {
@@ -175,7 +176,10 @@ void DtshiftWork::size_memory(const EchoSpan& span) {
     }
     if (!(length <= 2147483647.0)) mexErrMsgTxt("The echo span is too long for the work traces.\n");
     trace_length = static_cast<std::size_t>(std::max(length, 0.0));
+}
 
+void DtshiftWork::take_memory() {
+    DtshiftSide* sides[2] = {&transmit, &receive};
     for (DtshiftSide* s : sides) {
         const std::size_t n = static_cast<std::size_t>(s->side.count);
         s->table = static_cast<double*>(mxCalloc(std::max<std::size_t>(row_length * n, 1), sizeof(double)));

@@ -87,7 +87,10 @@ struct DtshiftSide {
 class DtshiftWork {
 public:
     // span is the first pre-pass with its longest window counted at fs_sim.
+    // Sizes the tables, the buffer and the traces (ending the call when a size
+    // passes the 32-bit range); take_memory takes them.
     DtshiftWork(ImagingCall& call, const EchoSpan& span, double fs_sim);
+    void take_memory();
     ~DtshiftWork();
     DtshiftWork(const DtshiftWork&) = delete;
     DtshiftWork& operator=(const DtshiftWork&) = delete;
@@ -116,6 +119,7 @@ public:
     double ratio;                  // fs_sim / fs
     std::size_t row_length = 0;    // nbuf: entries of each table row and of the buffer
     std::size_t trace_length = 0;  // entries of each work trace
+    std::size_t table_rows = 0;    // rows of both tables together (Ntx + Nrx)
     double* transient = nullptr;   // the shared transient buffer
     DtshiftSide transmit;
     DtshiftSide receive;

@@ -42,7 +42,9 @@ double pulse_width(const Transducer* element) {
 
 // One side of one A-line in measure_echo_span.
 void measure_side(ImagingCall& call, ImagingSide& side, int k, double rate, double* end, double* begin, int* first,
-                  int* last, EchoSpan& span, bool* seen) {
+                  int* last, double* window, double* summed, EchoSpan& span, bool* seen) {
+    double lo = 0.0, hi = 0.0;
+    bool any = false;
     for (int e = 0; e < side.count; ++e) {
         if (!side.takes_part(k, e)) continue;
         Transducer* element = side.elements[static_cast<std::size_t>(e)];
@@ -54,11 +56,18 @@ void measure_side(ImagingCall& call, ImagingSide& side, int k, double rate, doub
         const double product_end = stop * rate;
         const double product_begin = tb * rate;
         span.nmax = std::max(span.nmax, sample_index(std::trunc(product_end - product_begin)));
-        *first = std::min(*first, sample_index(std::floor(tb * call.fs)));
-        *last = std::max(*last, sample_index(std::ceil(stop * call.fs)));
+        const int b = sample_index(std::floor(tb * call.fs));
+        const int c = sample_index(std::ceil(stop * call.fs));
+        *first = std::min(*first, b);
+        *last = std::max(*last, c);
+        *window = std::max(*window, std::max(c, 0) - static_cast<double>(b));
+        lo = any ? std::min(lo, static_cast<double>(b)) : b;
+        hi = any ? std::max(hi, static_cast<double>(c)) : c;
+        any = true;
         *seen = true;
         if (side.delay(k, e) < 0.0) span.negative_delay = true;
     }
+    if (any) *summed = std::max(*summed, std::max(hi, 0.0) - lo);
 }
 
 void move_grid(ImagingCall& call, const Scatterer* s) { call.grid.SinglePoint(s->get_position()); }
@@ -71,9 +80,9 @@ EchoSpan measure_echo_span(ImagingCall& call, double rate) {
         move_grid(call, s);
         for (int k = 0; k < call.nal; ++k) {
             measure_side(call, call.transmit, k, rate, &span.transmit_end, &span.transmit_begin, &span.transmit_first,
-                         &span.transmit_last, span, &span.transmit_seen);
+                         &span.transmit_last, &span.transmit_window, &span.transmit_union, span, &span.transmit_seen);
             measure_side(call, call.receive, k, rate, &span.receive_end, &span.receive_begin, &span.receive_first,
-                         &span.receive_last, span, &span.receive_seen);
+                         &span.receive_last, &span.receive_window, &span.receive_union, span, &span.receive_seen);
         }
         span.span_end = std::max(span.span_end, span.transmit_end + span.receive_end);
         span.span_begin = std::min(span.span_begin, span.transmit_begin + span.receive_begin);
@@ -157,7 +166,7 @@ EchoWork::EchoWork(ImagingCall& c, const EchoSpan& span) : call(c) {
     const double nbuf = std::ceil(span.nmax + delay * call.fs) + 3.0;
     if (!(nbuf >= 1.0 && nbuf <= 2147483647.0))
         mexErrMsgTxt("The element response buffer would exceed 2147483647 samples; check the time delays and fs.\n");
-    reserve_transient(static_cast<std::size_t>(nbuf));
+    transient_length = static_cast<std::size_t>(nbuf);
 
     // Traces long enough for the echo span and for every window of their side,
     // counted from the earliest window start of the side (or 0).
@@ -169,6 +178,10 @@ EchoWork::EchoWork(ImagingCall& c, const EchoSpan& span) : call(c) {
     const double length = std::max(ns, std::max(tx, rx));
     if (!(length <= 2147483647.0)) mexErrMsgTxt("The echo span is too long for the work traces.\n");
     trace_length = static_cast<std::size_t>(std::max(length, 0.0));
+}
+
+void EchoWork::take_memory() {
+    reserve_transient(transient_length);
     const std::size_t bytes = std::max<std::size_t>(trace_length, 1) * sizeof(double);
     transmit_trace = static_cast<double*>(mxMalloc(bytes));
     receive_trace = static_cast<double*>(mxMalloc(bytes));

@@ -32,6 +32,14 @@ struct EchoSpan {
     int transmit_last = 0;
     int receive_first = 0;
     int receive_last = 0;
+    // The longest segment a convolution can take from a side, in samples at fs:
+    // of one element's window (from floor(tb * fs) to the larger of 0 and
+    // ceil((te + pw) * fs)), and of all windows of the side's taking-part
+    // elements in one A-line together.  They size the estimate of the transforms.
+    double transmit_window = 0.0;
+    double receive_window = 0.0;
+    double transmit_union = 0.0;
+    double receive_union = 0.0;
 
     // Ns: the number of samples of the echo span at fs.
     double samples(double fs) const { return (span_end - span_begin) * fs; }
@@ -88,7 +96,10 @@ void create_echo_output(int nlhs, mxArray* plhs[], const std::vector<mwSize>& di
 // of their side (absolute sample i of a side is entry i - origin).
 class EchoWork {
 public:
+    // Sizes the buffer and the traces (ending the call when a size passes the
+    // 32-bit range); take_memory takes them.
     EchoWork(ImagingCall& call, const EchoSpan& span);
+    void take_memory();
     ~EchoWork();
     EchoWork(const EchoWork&) = delete;
     EchoWork& operator=(const EchoWork&) = delete;
@@ -98,7 +109,7 @@ public:
 
     ImagingCall& call;
     double* transient = nullptr;
-    std::size_t transient_length = 0;
+    std::size_t transient_length = 0;  // the buffer's size before take_memory
     double* transmit_trace = nullptr;
     double* receive_trace = nullptr;
     std::size_t trace_length = 0;

@@ -13,31 +13,32 @@
 
 namespace {
 
-// Derivative samples of element 0's excitation of one side, at 0, dt, ...
-// Returns the number of samples in *count (an mxCalloc array in *samples).
-void side_samples(const ImagingCall& call, const ImagingSide& side, bool sampled, const mxArray* structure,
-                  double** samples, int* count) {
-    const ExcitationFunction* x = side.excitations.front();
-    // At most kMostExcitationSteps (check_two_way_pulse_lengths); a negative
-    // pulse width has no samples.
-    const double steps = excitation_steps(*x, call.dt);
+// Number of derivative samples of element 0's excitation of one side at 0, dt,
+// ...: trunc(pw / dt) + 1 for an analytic pulse, trunc(pw / dt) signal values
+// for a sampled one (none for a negative pulse width).
+// At most kMostExcitationSteps (check_two_way_pulse_lengths runs first).
+int side_count(const ImagingCall& call, const ImagingSide& side, bool sampled) {
+    const double steps = excitation_steps(*side.excitations.front(), call.dt);
     const int n = steps >= 0.0 ? static_cast<int>(steps) : -1;
+    return sampled ? std::max(n, 0) : n + 1;
+}
 
+// The count derivative samples of element 0's excitation of one side, at 0, dt,
+// ... (an mxCalloc array in *samples).
+void side_samples(const ImagingCall& call, const ImagingSide& side, bool sampled, const mxArray* structure,
+                  int count, double** samples) {
+    const ExcitationFunction* x = side.excitations.front();
+    *samples = static_cast<double*>(mxCalloc(static_cast<std::size_t>(std::max(count, 1)), sizeof(double)));
     if (!sampled) {
-        *count = n + 1;
-        *samples = static_cast<double*>(mxCalloc(static_cast<std::size_t>(std::max(*count, 1)), sizeof(double)));
-        for (int i = 0; i < *count; ++i) (*samples)[i] = x->derivative(i * call.dt);
+        for (int i = 0; i < count; ++i) (*samples)[i] = x->derivative(i * call.dt);
         return;
     }
-
-    *count = std::max(n, 0);
-    *samples = static_cast<double*>(mxCalloc(static_cast<std::size_t>(std::max(*count, 1)), sizeof(double)));
-    if (*count == 0) return;
-    // The first n values of the signal, spaced dt; a shorter signal is continued
-    // with zeros.
+    if (count == 0) return;
+    // The first count values of the signal, spaced dt; a shorter signal is
+    // continued with zeros.
     const mxArray* signal = mxGetField(structure, 0, "signal");
     const std::size_t available = signal != nullptr ? mxGetNumberOfElements(signal) : 0;
-    const std::size_t n_copy = std::min(available, static_cast<std::size_t>(*count));
+    const std::size_t n_copy = std::min(available, static_cast<std::size_t>(count));
     // Every "gradient" value is a difference of two samples over dt or 2 dt, at
     // most 2 max|x| / dt: the derivative of samples that are finite (checked
     // when the excitation was made) can still leave the range of doubles.
@@ -46,10 +47,10 @@ void side_samples(const ImagingCall& call, const ImagingSide& side, bool sampled
     const double bound = 2.0 * largest / call.dt;
     check_excitation_samples(&bound, 1);
     mxArray* values = create_real_column(n_copy > 0 ? mxGetPr(signal) : nullptr, n_copy,
-                                         static_cast<std::size_t>(*count));
+                                         static_cast<std::size_t>(count));
     mxArray* step = mxCreateDoubleScalar(call.dt);
     mxArray* derivative = matlab_gradient(values, step);
-    for (int i = 0; i < *count; ++i) (*samples)[i] = real_value(derivative, static_cast<std::size_t>(i));
+    for (int i = 0; i < count; ++i) (*samples)[i] = real_value(derivative, static_cast<std::size_t>(i));
     mxDestroyArray(values);
     mxDestroyArray(step);
     mxDestroyArray(derivative);
@@ -92,19 +93,24 @@ TwoWayPulse::~TwoWayPulse() {
     if (receive != nullptr) mxFree(receive);
 }
 
-void build_two_way_pulse(ImagingCall& call, const mxArray* transmit_excitation, const mxArray* receive_excitation,
-                         TwoWayPulse& out) {
+void size_two_way_pulse(const ImagingCall& call, TwoWayPulse& out) {
     if (call.transmit.excitations.empty())
         mexErrMsgTxt("At least one non-zero transmit transducer amplitude required.\n");
     if (call.receive.excitations.empty())
         mexErrMsgTxt("At least one non-zero receive transducer amplitude required.\n");
-
     check_two_way_pulse_lengths(call);
-    side_samples(call, call.transmit, call.transmit.sampled_excitation, transmit_excitation, &out.transmit, &out.ntx);
-    side_samples(call, call.receive, call.receive.sampled_excitation, receive_excitation, &out.receive, &out.nrx);
-
+    out.ntx = side_count(call, call.transmit, call.transmit.sampled_excitation);
+    out.nrx = side_count(call, call.receive, call.receive.sampled_excitation);
     const long long l = static_cast<long long>(out.ntx) + out.nrx - 1;
     out.length = l > 0 ? static_cast<std::size_t>(l) : 0;
+}
+
+void build_two_way_pulse(const ImagingCall& call, const mxArray* transmit_excitation,
+                         const mxArray* receive_excitation, TwoWayPulse& out) {
+    side_samples(call, call.transmit, call.transmit.sampled_excitation, transmit_excitation, out.ntx, &out.transmit);
+    side_samples(call, call.receive, call.receive.sampled_excitation, receive_excitation, out.nrx, &out.receive);
+
+    const long long l = static_cast<long long>(out.length);
     out.pulse = static_cast<double*>(mxCalloc(std::max<std::size_t>(out.length, 1), sizeof(double)));
     out.peak = 0.0;
     if (out.length == 0) return;

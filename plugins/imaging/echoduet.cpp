@@ -11,6 +11,7 @@
 #include "echo_span.h"
 #include "imaging_arguments.h"
 #include "progress.h"
+#include "run_memory.h"
 #include "trace_convolution.h"
 #include "two_way_pulse.h"
 
@@ -28,17 +29,23 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     read_imaging_sides(call, prhs, check_two_way_pulse_lengths);
 
     TwoWayPulse pulse;
-    build_two_way_pulse(call, prhs[7], prhs[8], pulse);
+    size_two_way_pulse(call, pulse);
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
 
     const auto [span, offsets, rows] = measure_echo_layout(call, call.fs, call.dec);
     ImagingSide& tx = call.transmit;
     ImagingSide& rx = call.receive;
-    create_echo_output(nlhs, plhs,
-                       {static_cast<mwSize>(rows), static_cast<mwSize>(tx.count), static_cast<mwSize>(rx.count),
-                        static_cast<mwSize>(call.nal)},
-                       offsets.decimated);
     EchoWork work(call, span);
+    const std::vector<mwSize> dims = {static_cast<mwSize>(rows), static_cast<mwSize>(tx.count),
+                                      static_cast<mwSize>(rx.count), static_cast<mwSize>(call.nal)};
+    RunShape shape = run_shape(work, rows, static_cast<double>(tx.count) * rx.count * call.nal,
+                               echoduet_convolution(nullptr, pulse.length, call.dec), false, false);
+    shape.pulse = &pulse;
+    check_run_memory(call, span, shape);
+
+    build_two_way_pulse(call, prhs[7], prhs[8], pulse);
+    create_echo_output(nlhs, plhs, dims, offsets.decimated);
+    work.take_memory();
     double* image = mxGetPr(plhs[0]);
     const ConvolutionSettings convolution = echoduet_convolution(pulse.pulse, pulse.length, call.dec);
     const int nscat = static_cast<int>(call.scatterers.size());

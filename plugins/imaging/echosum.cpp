@@ -13,6 +13,7 @@
 #include "echo_span.h"
 #include "imaging_arguments.h"
 #include "progress.h"
+#include "run_memory.h"
 #include "trace_convolution.h"
 #include "two_way_pulse.h"
 
@@ -26,12 +27,19 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     read_imaging_sides(call, prhs, check_two_way_pulse_lengths);
 
     TwoWayPulse pulse;
-    build_two_way_pulse(call, prhs[7], prhs[8], pulse);
+    size_two_way_pulse(call, pulse);
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
 
     const auto [span, offsets, rows] = measure_echo_layout(call, call.fs, 1);
-    create_echo_output(nlhs, plhs, {static_cast<mwSize>(rows), static_cast<mwSize>(call.nal)}, offsets.summed);
     EchoWork work(call, span);
+    RunShape shape =
+        run_shape(work, rows, static_cast<double>(call.nal), echosum_convolution(nullptr, pulse.length), true, true);
+    shape.pulse = &pulse;
+    check_run_memory(call, span, shape);
+
+    build_two_way_pulse(call, prhs[7], prhs[8], pulse);
+    create_echo_output(nlhs, plhs, {static_cast<mwSize>(rows), static_cast<mwSize>(call.nal)}, offsets.summed);
+    work.take_memory();
     double* image = mxGetPr(plhs[0]);
     const ConvolutionSettings convolution = echosum_convolution(pulse.pulse, pulse.length);
     const int nscat = static_cast<int>(call.scatterers.size());

@@ -15,6 +15,7 @@
 #include "echo_span.h"
 #include "imaging_arguments.h"
 #include "progress.h"
+#include "run_memory.h"
 #include "trace_convolution.h"
 
 #include "core/transducer.h"
@@ -34,10 +35,16 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const auto [span, offsets, rows] = measure_echo_layout(call, call.fs, 1);
     ImagingSide& tx = call.transmit;
     ImagingSide& rx = call.receive;
+    EchoWork work(call, span);
+    RunShape shape =
+        run_shape(work, rows, static_cast<double>(rx.count) * call.nal, nearfield_convolution(), true, false);
+    shape.transient_operations = true;
+    check_run_memory(call, span, shape);
+
     create_echo_output(nlhs, plhs,
                        {static_cast<mwSize>(rows), static_cast<mwSize>(rx.count), static_cast<mwSize>(call.nal)},
                        offsets.summed);
-    EchoWork work(call, span);
+    work.take_memory();
     double* image = mxGetPr(plhs[0]);
     const ConvolutionSettings convolution = nearfield_convolution();
     const int nscat = static_cast<int>(call.scatterers.size());

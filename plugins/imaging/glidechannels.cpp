@@ -15,6 +15,7 @@
 #include "echo_span.h"
 #include "imaging_arguments.h"
 #include "progress.h"
+#include "run_memory.h"
 #include "trace_convolution.h"
 
 
@@ -29,10 +30,15 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     const auto [span, offsets, rows] = measure_echo_layout(call, fs_sim, 1);
     ImagingSide& rx = call.receive;
+    DtshiftWork work(call, span, fs_sim);
+    check_run_memory(call, span,
+                     run_shape(work, rows, static_cast<double>(rx.count) * call.nal, nearfield_convolution(), true,
+                               false));
+
     create_echo_output(nlhs, plhs,
                        {static_cast<mwSize>(rows), static_cast<mwSize>(rx.count), static_cast<mwSize>(call.nal)},
                        offsets.summed);
-    DtshiftWork work(call, span, fs_sim);
+    work.take_memory();
     double* image = mxGetPr(plhs[0]);
     const ConvolutionSettings convolution = nearfield_convolution();
     const int nscat = static_cast<int>(call.scatterers.size());

@@ -14,6 +14,7 @@
 #include "echo_span.h"
 #include "imaging_arguments.h"
 #include "progress.h"
+#include "run_memory.h"
 #include "trace_convolution.h"
 
 
@@ -33,11 +34,16 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const auto [span, offsets, rows] = measure_echo_layout(call, fs_sim, call.dec);
     ImagingSide& tx = call.transmit;
     ImagingSide& rx = call.receive;
+    DtshiftWork work(call, span, fs_sim);
+    check_run_memory(call, span,
+                     run_shape(work, rows, static_cast<double>(tx.count) * rx.count * call.nal,
+                               glideduet_convolution(call.dec), false, false));
+
     create_echo_output(nlhs, plhs,
                        {static_cast<mwSize>(rows), static_cast<mwSize>(tx.count), static_cast<mwSize>(rx.count),
                         static_cast<mwSize>(call.nal)},
                        offsets.decimated);
-    DtshiftWork work(call, span, fs_sim);
+    work.take_memory();
     double* image = mxGetPr(plhs[0]);
     const ConvolutionSettings convolution = glideduet_convolution(call.dec);
     const int nscat = static_cast<int>(call.scatterers.size());

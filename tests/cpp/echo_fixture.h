@@ -267,6 +267,17 @@ inline std::vector<mwSize> dims(const mxArray* a) {
     return std::vector<mwSize>(d, d + mxGetNumberOfDimensions(a));
 }
 
+// The seven imaging plug-ins, for tests that run the same input through each.
+struct ImagingPlugin {
+    const char* name;
+    bool dec_factor;  // takes dec_factor as argument 10
+};
+
+inline const ImagingPlugin kImagingPlugins[] = {
+    {"echoduet", true},       {"echochannels", false}, {"echosum", false},     {"glideduet", true},
+    {"glidechannels", false}, {"glidesum", false},     {"fluxchannels", false},
+};
+
 }  // namespace echotest
 
 #endif

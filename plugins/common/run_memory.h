@@ -1,0 +1,86 @@
+// The peak memory of an imaging run, estimated from the sizes the pre-passes
+// find before anything large is taken, and the refusal of a run that needs more
+// than the machine has (physical memory plus swap): such a run would otherwise
+// fill the machine and end in swap or in the system killing the host.
+//
+// The estimate counts the large items of a call, in bytes (8 per double, 16 per
+// complex double):
+//   held for the whole main loop
+//     - the RF output, R x columns doubles;
+//     - the two work traces and the shared transient buffer;
+//     - the call's time vector, at most one buffer length;
+//     - the element response tables of the DTshift plug-ins, one buffer length
+//       per element of both sides;
+//     - the two-way pulse and its two sample runs (impulse-response plug-ins);
+//   plus the largest of these passing needs
+//     - one element response: the operation's own trace and its time-space
+//       decomposition table (terms x samples, complex for a sampled signal),
+//       at most one buffer length of samples;
+//     - one convolution of the longest segments: both zero-padded columns and
+//       spectra, the product, the inverse and the work memory asked for each
+//       transform (transform_work_bytes), plus the specfold result;
+//     - building the two-way pulse: its transform arrays and work memory;
+//     - the final derivative of one output column: the column, its gradient
+//       and the gradient's temporaries, four columns in all.
+// Small items (element objects, quadrature rules, tables per A-line) are left
+// out; the items above dominate whenever a run comes near the machine's size.
+#ifndef QUARN_COMMON_RUN_MEMORY_H
+#define QUARN_COMMON_RUN_MEMORY_H
+
+#include "dtshift.h"
+#include "echo_span.h"
+#include "imaging_arguments.h"
+#include "trace_convolution.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class TwoWayPulse;
+
+// What a gateway knows of its run once its work memory is sized.
+struct RunShape {
+    double columns = 0.0;             // output traces (R rows each)
+    int rows = 0;                     // R
+    std::size_t trace_length = 0;     // each of the two work traces
+    std::size_t buffer_length = 0;    // the shared transient buffer, and each table row
+    std::size_t table_rows = 0;       // rows of the element response tables (DTshift), else 0
+    bool transient_operations = false;  // nearfield operations (with decomposition tables)
+    bool transmit_summed = false;     // the side's responses of an A-line share one segment
+    bool receive_summed = false;
+    ConvolutionSettings convolution;  // rule, and the pulse length where a pulse is folded in
+    const TwoWayPulse* pulse = nullptr;  // sized two-way pulse, impulse-response plug-ins
+};
+
+// The shape of a run sized by an EchoWork (impulse-response plug-ins, with
+// pulse to be set, and fluxchannels, with transient_operations to be set) or
+// by a DtshiftWork: rows R, columns output traces, the convolution settings
+// (the pulse length counts, not the pulse) and which sides are summed.
+RunShape run_shape(const EchoWork& work, int rows, double columns, const ConvolutionSettings& convolution,
+                   bool transmit_summed, bool receive_summed);
+RunShape run_shape(const DtshiftWork& work, int rows, double columns, const ConvolutionSettings& convolution,
+                   bool transmit_summed, bool receive_summed);
+
+// The estimated peak memory of the run, in bytes.
+double run_memory_bytes(const ImagingCall& call, const EchoSpan& span, const RunShape& shape);
+
+// The memory of the machine in bytes: physical memory plus swap.  The project's
+// own host can stand in another figure (for its tests); 0 when unknown.
+double machine_memory_bytes();
+
+// Ends the call when needed bytes exceed the machine's memory, with
+// "This run needs about <needed> of memory; the machine has <machine>.\n".
+// Nothing is refused when the machine's memory is unknown.
+void check_run_memory(double needed);
+
+// The estimate of the run, then check_run_memory.
+void check_run_memory(const ImagingCall& call, const EchoSpan& span, const RunShape& shape);
+
+// A byte count in decimal units (B, kB, MB, GB, TB; 1 kB = 1000 B): one decimal
+// below 10 units and whole units from 10 on ("2.3 TB", "24 GB", "512 MB"),
+// counts of 1000 TB and more in TB.  up rounds away from zero (a need),
+// otherwise toward it (what a machine has), so that a need above the machine's
+// figure never reads as less.
+std::string format_bytes(double bytes, bool up);
+
+#endif

@@ -1,0 +1,148 @@
+// Runs larger than the machine: the byte counts of the refusal message, the
+// refusal itself at a machine size the host stands in, and the seven imaging
+// plug-ins refusing before they take their output (a small run at a tiny
+// machine size, and runs of hundreds of GB at fs = 1e14 on a 24 GB machine).
+#include "echo_fixture.h"
+
+#include "run_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace echotest;
+
+namespace {
+
+using Args = std::vector<const mxArray*>;
+
+// Restores the system's machine size when a test ends.
+struct MachineMemory {
+    explicit MachineMemory(double bytes) { mexhost::set_machine_memory(bytes); }
+    ~MachineMemory() { mexhost::set_machine_memory(0.0); }
+};
+
+TEST(RunMemory, FormatBytes) {
+    struct Case {
+        double bytes;
+        bool up;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0, true, "0 B"},
+        {999.0, true, "999 B"},
+        {999.5, true, "1.0 kB"},
+        {1000.0, false, "1.0 kB"},
+        {2.25e12, true, "2.3 TB"},
+        {2.25e12, false, "2.2 TB"},
+        {2.2e9, true, "2.2 GB"},  // an exact decimal does not round past itself
+        {2.2e9, false, "2.2 GB"},
+        {24e9, false, "24 GB"},
+        {25274527744.0, false, "25 GB"},
+        {25274527744.0, true, "26 GB"},
+        {9.94e9, false, "9.9 GB"},
+        {9.96e9, true, "10 GB"},
+        {999.6e6, true, "1.0 GB"},
+        {999.6e6, false, "999 MB"},
+        {512e6, false, "512 MB"},
+        {3.2e15, true, "3200 TB"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(format_bytes(c.bytes, c.up), c.text) << c.bytes << (c.up ? " up" : " down");
+}
+
+TEST(RunMemory, RefusesOnlyWhatExceedsTheMachine) {
+    MachineMemory machine(24e9);
+    EXPECT_EQ(testutil::call_error([] { check_run_memory(2.25e12); }),
+              "This run needs about 2.3 TB of memory; the machine has 24 GB.\n");
+    EXPECT_EQ(testutil::call_error([] { check_run_memory(24.1e9); }),
+              "This run needs about 25 GB of memory; the machine has 24 GB.\n");
+    EXPECT_EQ(testutil::call_error([] { check_run_memory(24e9); }), "");
+    EXPECT_EQ(testutil::call_error([] { check_run_memory(1e6); }), "");
+    EXPECT_EQ(machine_memory_bytes(), 24e9);
+}
+
+TEST(RunMemory, SystemFigureWithoutStandIn) {
+    mexhost::set_machine_memory(0.0);
+    // Physical memory of any machine that builds this project.
+    EXPECT_GT(machine_memory_bytes(), 1e8);
+}
+
+
+// The refusal with its estimate in the unit's bytes; the machine part exact.
+const std::regex kRefusal(R"(This run needs about ([0-9.]+) (kB|MB|GB|TB) of memory; the machine has (.*)\.\n)");
+
+double unit_bytes(const std::string& unit) {
+    return unit == "kB" ? 1e3 : unit == "MB" ? 1e6 : unit == "GB" ? 1e9 : 1e12;
+}
+
+class PluginRunMemory : public ::testing::TestWithParam<ImagingPlugin> {
+public:
+    Arena arena;
+
+    // One rectangle transmitting, receivers 1 x 0.5 mm rectangles (or 45 um wide
+    // at a 50 um pitch, centred, for many), one scatterer 5 mm deep, one A-line,
+    // a 5 MHz tone burst of 0.6 us on both sides.
+    Args run(double fs, int receivers) {
+        mxArray* tx = transducer_array(arena, {rect(0.0, {1.0}, {0.0})});
+        std::vector<Element> r;
+        for (int i = 0; i < receivers; ++i) {
+            Element e = rect(receivers == 1 ? 0.0 : (i - (receivers - 1) / 2.0) * 50e-6, {1.0}, {0.0});
+            if (receivers > 1) e.geometry["width"] = 45e-6;
+            r.push_back(e);
+        }
+        Args a = imaging_arguments(arena, tx, transducer_array(arena, r), scatterers(arena, {{0.0, 0.0, 5e-3, 1.0}}),
+                                   fs, 4, 1, pulse(arena, 5e6, 0.6e-6), pulse(arena, 5e6, 0.6e-6));
+        if (GetParam().dec_factor) a.push_back(arena.scalar(1));
+        return a;
+    }
+
+    std::string call(const Args& args, std::vector<mxArray*>* out = nullptr) {
+        mexhost::Plugin plugin(mexhost::plugin_path(GetParam().name));
+        return testutil::call_error(plugin, arena, 1, args, out);
+    }
+};
+
+// At a machine size of 1 kB the small run is refused with its estimate, which
+// covers at least the output the run returns at the system's size; at a machine
+// size of that estimate (rounded up in the message) the run goes through.
+TEST_P(PluginRunMemory, SmallRunRefusedBelowItsEstimateOnly) {
+    const Args args = run(50e6, 1);
+    std::string message;
+    {
+        MachineMemory machine(1000.0);
+        message = call(args);
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(message, m, kRefusal)) << message;
+    EXPECT_EQ(m[3].str(), "1.0 kB");
+    const double estimate = std::stod(m[1].str()) * unit_bytes(m[2].str());
+
+    std::vector<mxArray*> out;
+    ASSERT_EQ(call(args, &out), "");
+    const double output = 8.0 * static_cast<double>(mxGetNumberOfElements(out[0]));
+    EXPECT_GE(estimate, output);
+    // The estimate holds the output, its derivative's columns, two traces and
+    // a transform: more than the output, by a factor the run's shape bounds.
+    EXPECT_LE(estimate, 1e9) << message;
+
+    MachineMemory machine(estimate);
+    EXPECT_EQ(call(args), "");
+}
+
+// An fs typed 1e6 too high with 256 receivers: hundreds of GB, refused on a
+// 24 GB machine before the output or the two-way pulse exists.
+TEST_P(PluginRunMemory, RunOfHundredsOfGigabytesRefused) {
+    MachineMemory machine(24e9);
+    const std::string message = call(run(1e14, 256));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(message, m, kRefusal)) << message;
+    EXPECT_EQ(m[3].str(), "24 GB");
+    EXPECT_GE(std::stod(m[1].str()) * unit_bytes(m[2].str()), 100e9) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllImagingPlugins, PluginRunMemory, ::testing::ValuesIn(kImagingPlugins),
+                         [](const ::testing::TestParamInfo<ImagingPlugin>& info) { return std::string(info.param.name); });
+
+}  // namespace
