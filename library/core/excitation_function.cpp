@@ -77,10 +77,14 @@ void check_signal(const mxArray* a) {
     if (!(sum <= kLargestMagnitudeSum)) mexErrMsgTxt(kNotFiniteValues);
 }
 
-// Checks the "clip_threshold" value c: NaN would compare false with every bin
-// ratio and keep no bin at all.
+// Checks the "clip_threshold" value c.  A bin is kept when its magnitude over the
+// strongest bin's exceeds c (a value of 0 or more) or 10^(c/10) (a negative
+// value, in decibels).  NaN compares false with every ratio, and a threshold of 1
+// or more is above every ratio: either would keep no bin and make the signal
+// zero everywhere.
 void check_clip_threshold(double c) {
     if (std::isnan(c)) refuse_field("clip_threshold", "must be a number, not NaN.");
+    if (c >= 1.0) refuse_field("clip_threshold", "must be less than 1: a threshold of 1 or more keeps no spectral bin.");
 }
 
 // A field holding one real number (numeric or logical).

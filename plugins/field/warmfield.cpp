@@ -73,6 +73,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const double* p = mxGetPr(pressure);
         for (std::size_t i = 0; i < n; ++i) re[i] = p[i];
     }
+    // A NaN or infinite pressure value would spread through the relaxation.
+    if (!all_finite(re, n) || !all_finite(im, n)) mexErrMsgTxt("Input pressure must hold finite numbers.");
 
     if (!mxIsStruct(prhs[1])) mexErrMsgTxt("Medium must be a MATLAB structure.\n");
     Medium medium;
@@ -120,4 +122,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         }
     }
     mxFree(Q);
+    // Finite but extreme values (a spacing so small that 1/dx^2 overflows, a heat
+    // source beyond the double range) can still overflow on the way; such a result
+    // is refused rather than handed back.
+    if (!all_finite(T, n))
+        mexErrMsgTxt("The temperature rise is not a finite number at every point: the input pressure, the medium "
+                     "values or the spacings are too large or too small.");
 }

@@ -129,7 +129,7 @@ TEST(SampledExcitation, ThresholdRules) {
             double clip;
             int terms;
         };
-        const Case cases[] = {{0.0, 5}, {0.2, 2}, {0.02, 3}, {-20.0, 3}, {-30.0, 4}, {0.5, 1}, {1.0, 0}};
+        const Case cases[] = {{0.0, 5}, {0.2, 2}, {0.02, 3}, {-20.0, 3}, {-30.0, 4}, {0.5, 1}, {0.99, 1}};
         Arena arena;
         for (const Case& c : cases) {
             auto e = sampled(arena.real({1, 8}, x), 1e-7, 7e-7, c.clip);
@@ -144,6 +144,13 @@ TEST(SampledExcitation, ThresholdRules) {
         // Dropping the bins below 1 % leaves samples off by at most their share.
         auto e = sampled(arena.real({1, 8}, x), 1e-7, 7e-7, -20.0);
         for (int j = 0; j < 8; ++j) EXPECT_NEAR(e->at(j * 1e-7), x[j] - 0.05 * std::cos(2 * kPi * 3 * j / 8), 1e-12);
+
+        // A threshold of 1 or more would keep no bin, the strongest included.
+        for (double clip : {1.0, 2.0, HUGE_VAL})
+            EXPECT_EQ(call_error([&] { sampled(arena.real({1, 8}, x), 1e-7, 7e-7, clip); }),
+                      "Excitation function field \"clip_threshold\" must be less than 1: a threshold of 1 or more "
+                      "keeps no spectral bin.")
+                << "clip " << clip;
 
         // An all-zero signal keeps no bin unless the threshold is exactly 0 (zero terms).
         auto zero = sampled(arena.real({1, 8}), 1e-7, 7e-7, 0.5);

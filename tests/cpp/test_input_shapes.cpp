@@ -1,6 +1,6 @@
 // Input arrays whose shape changes how their values are read: a sampled
 // excitation's "signal" given as a column or along a higher dimension (the same
-// signal as the row), as a matrix (refused), a NaN "clip_threshold" (refused),
+// signal as the row), as a matrix (refused), a "clip_threshold" of NaN or of 1 or more (refused),
 // a "shape" text that is not a single row of characters (refused as an unknown
 // shape in the imaging and the CW readers), and the order in which the
 // impulse-response plug-ins check the two excitation pulses: the sizes of both
@@ -131,6 +131,10 @@ TEST_P(InputShapes, RefusalsNameTheValue) {
         {"receive clip_threshold NaN",
          [&](InputShapes& t, Args& a) { a[8] = sampled_excitation(t.arena, real_array(t.arena, {30, 1}, x), NAN); },
          "Excitation function field \"clip_threshold\" must be a number, not NaN."},
+        {"receive clip_threshold 1",
+         [&](InputShapes& t, Args& a) { a[8] = sampled_excitation(t.arena, real_array(t.arena, {1, 30}, x), 1.0); },
+         "Excitation function field \"clip_threshold\" must be less than 1: a threshold of 1 or more keeps no "
+         "spectral bin."},
         {"transmit shape ['rc'; 'et']",
          [](InputShapes&, Args& a) { set_shape(const_cast<mxArray*>(a[0]), char_array({2, 2}, "rect")); },
          unknown_shape},

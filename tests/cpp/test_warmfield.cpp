@@ -202,6 +202,39 @@ TEST_F(Warmfield, RefusalsInOrder) {
     EXPECT_EQ(mexhost::live_arrays(), arrays);
 }
 
+// Values that would turn the relaxation's answer into NaN or infinity: a
+// non-finite pressure value (refused before the medium is read), and finite
+// extremes that overflow on the way (refused after the sweeps).
+TEST_F(Warmfield, NonFiniteInputsAndOverflowingResultsAreRefused) {
+    const std::string not_finite = "Input pressure must hold finite numbers.";
+    const std::string overflow =
+        "The temperature rise is not a finite number at every point: the input pressure, the medium values or the "
+        "spacings are too large or too small.";
+    auto field = [&](double re, double im) {
+        mxArray* p = arena.complex({3, 3, 3});
+        mxGetComplexDoubles(p)[13] = {re, im};  // the centre point
+        return p;
+    };
+    mxArray* real_inf = arena.real({3, 3, 3});
+    mxGetPr(real_inf)[4] = -INFINITY;
+    struct Case {
+        const char* what;
+        std::vector<const mxArray*> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"NaN real part", args(field(NAN, 0), arena.scalar(1), 1, 1, 1, 1), not_finite},
+        {"Inf imaginary part", args(field(1, INFINITY), medium_struct(arena), 1, 1, 1, 1), not_finite},
+        {"real -Inf on a face", args(real_inf, medium_struct(arena), 1, 1, 1, 1), not_finite},
+        {"|p|^2 beyond the double range", args(field(1e200, 0), medium_struct(arena), 1, 1, 1, 1), overflow},
+        {"1/dx^2 beyond the double range", args(field(1, 0), medium_struct(arena), 1e-160, 1, 1, 1), overflow},
+    };
+    std::size_t blocks = mexhost::live_blocks(), arrays = mexhost::live_arrays();
+    for (const Case& c : cases) EXPECT_EQ(error(1, c.args), c.message) << c.what;
+    EXPECT_EQ(mexhost::live_blocks(), blocks);
+    EXPECT_EQ(mexhost::live_arrays(), arrays);
+}
+
 TEST_F(Warmfield, TwoDimensionalInputPrintsItsDimensionCount) {
     EXPECT_EQ(error(1, args(arena.complex({4, 4}), medium_struct(arena), 1, 1, 1, 1)),
               "Input pressure must have three dimensions.");

@@ -26,11 +26,13 @@ function test_input_shapes()
 
   matrix = @(s) sprintf('Excitation function field "signal" must be a row or a column of samples, not a %s array.', s);
   clip = 'Excitation function field "clip_threshold" must be a number, not NaN.';
+  keepsnone = 'Excitation function field "clip_threshold" must be less than 1: a threshold of 1 or more keeps no spectral bin.';
   unknown = 'Invalid transducer shape identifier.';
   two = xr;  two.signal = [sig; sig];
   tall = xr;  tall.signal = [sig; sig]';
   deep = xr;  deep.signal = reshape([sig sig], 1, 2, 30);
   nanclip = xr;  nanclip.clip_threshold = NaN;
+  oneclip = xr;  oneclip.clip_threshold = 1;
   square = el;  square.shape = ['rc'; 'et'];
   pages = el;  pages.shape = reshape('rect', 1, 1, 4);
   column = el;  column.shape = transpose('rect');
@@ -40,6 +42,7 @@ function test_input_shapes()
     8, deep, matrix('1 x 2 x 30');
     8, nanclip, clip;
     9, nanclip, clip;
+    8, oneclip, keepsnone;
     1, square, unknown;
     2, pages, unknown;
     1, column, unknown;
