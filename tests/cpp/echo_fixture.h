@@ -23,7 +23,7 @@ constexpr double kDensity = 1000.0;
 // An imaging plug-in by name, and whether it takes dec_factor as argument 10.
 struct ImagingPlugin {
     const char* name;
-    bool dec_factor;
+    bool dec_factor;  // takes dec_factor as argument 10
 };
 
 // The seven imaging plug-ins.
@@ -268,16 +268,6 @@ inline std::vector<mwSize> dims(const mxArray* a) {
 }
 
 // The seven imaging plug-ins, for tests that run the same input through each.
-struct ImagingPlugin {
-    const char* name;
-    bool dec_factor;  // takes dec_factor as argument 10
-};
-
-inline const ImagingPlugin kImagingPlugins[] = {
-    {"echoduet", true},       {"echochannels", false}, {"echosum", false},     {"glideduet", true},
-    {"glidechannels", false}, {"glidesum", false},     {"fluxchannels", false},
-};
-
 }  // namespace echotest
 
 #endif
