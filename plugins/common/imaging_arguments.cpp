@@ -195,7 +195,7 @@ int read_dec_factor(const mxArray* a) {
     return dec;
 }
 
-void read_imaging_sides(ImagingCall& call, const mxArray* prhs[], void (*check_sizes)(const ImagingCall&)) {
+void read_imaging_sides(ImagingCall& call, const mxArray* prhs[]) {
     call.transmit.sampled_excitation = has_field(prhs[7], "signal");
     call.receive.sampled_excitation = has_field(prhs[8], "signal");
     take_tables(call.transmit, call.nal);
@@ -205,14 +205,13 @@ void read_imaging_sides(ImagingCall& call, const mxArray* prhs[], void (*check_s
     // Defaults are written once both arrays have passed every check.
     fill_absent_tables(call.transmit, call.nal);
     fill_absent_tables(call.receive, call.nal);
-    if (check_sizes != nullptr) check_sizes(call);
-    check_excitation_values(call.transmit, call.dt);
-    check_excitation_values(call.receive, call.dt);
 }
 
 double excitation_steps(const ExcitationFunction& x, double dt) { return std::trunc(x.pulse_width / dt); }
 
-void check_excitation_values(const ImagingSide& side, double dt) {
+namespace {
+
+void check_side_excitation_values(const ImagingSide& side, double dt) {
     const ExcitationFunction* previous = nullptr;
     for (const ExcitationFunction* x : side.excitations) {
         if (x->type == 0) continue;
@@ -231,6 +230,13 @@ void check_excitation_values(const ImagingSide& side, double dt) {
             check_excitation_samples(values, 2);
         }
     }
+}
+
+}  // namespace
+
+void check_excitation_values(const ImagingCall& call) {
+    check_side_excitation_values(call.transmit, call.dt);
+    check_side_excitation_values(call.receive, call.dt);
 }
 
 double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, ImagingSide& side, bool transmit) {

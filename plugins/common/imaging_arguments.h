@@ -99,12 +99,9 @@ int read_dec_factor(const mxArray* a);
 // The rest of the front end: the sampled-excitation flags of arguments 8 and 9,
 // the four tables and both transducer arrays (arguments 1 and 2); then the
 // default amplitude 1 and delay 0 of a side whose array lacks "amplitude" or
-// "time_delay"; then check_sizes, when given: the plug-in's own checks of the
-// sizes its excitations need, for both sides, so that a size it refuses on one
-// side is refused before a long scan of the other side's values; last, the
-// values of both sides' excitations (check_excitation_values).
-void read_imaging_sides(ImagingCall& call, const mxArray* prhs[],
-                        void (*check_sizes)(const ImagingCall&) = nullptr);
+// "time_delay".  The values of the analytic pulses are scanned later
+// (check_excitation_values), once every size of the run has been checked.
+void read_imaging_sides(ImagingCall& call, const mxArray* prhs[]);
 
 // The largest number of sampling intervals an excitation's samples may span.
 const double kMostExcitationSteps = 1073741823.0;
@@ -113,13 +110,16 @@ const double kMostExcitationSteps = 1073741823.0;
 // interval dt, counted in intervals; negative or NaN when x has none.
 double excitation_steps(const ExcitationFunction& x, double dt);
 
-// Ends the call, by check_excitation_samples, when an analytic pulse of the
+// Ends the call, by check_excitation_samples, when an analytic pulse of either
 // side gives a value that is not a finite number: its A0 and f0, and its value
 // and derivative at 0, dt, ..., steps * dt (the instants at which the two-way
 // pulse samples the derivative; a pulse of more than kMostExcitationSteps
 // intervals is left to the sizes that refuse it).  A sampled excitation's
-// samples and spectrum were checked when it was made.
-void check_excitation_values(const ImagingSide& side, double dt);
+// samples and spectrum were checked when it was made.  The scan takes time in
+// proportion to the pulses' lengths in samples, so the plug-ins run it after
+// every size check (pulse lengths, sample ranges, the run's memory), just
+// before the run takes its memory.
+void check_excitation_values(const ImagingCall& call);
 
 // Reads transducer array a (N = side.count elements) into the side's element
 // list, wiring each element to the call's grid, time vector, medium, quadrature

@@ -33,8 +33,7 @@ public:
 // Ends the call with "The excitation pulse width spans too many samples at this
 // fs.\n" when element 0's excitation of either side spans more than
 // kMostExcitationSteps sampling intervals: the two-way pulse could not hold its
-// samples.  Only sizes are compared, so this runs before the values of the
-// excitations are scanned (read_imaging_sides).
+// samples.  Only sizes are compared (no value of a pulse is computed).
 void check_two_way_pulse_lengths(const ImagingCall& call);
 
 // Sizes the two-way pulse from element 0's excitation of each side (ntx, nrx

@@ -26,7 +26,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     ImagingCall call;
     read_imaging_arguments(call, nlhs, nrhs, prhs,
                            {9, 9, "This function requires 9 arguments. See the documentation for details.\n"});
-    read_imaging_sides(call, prhs, check_two_way_pulse_lengths);
+    read_imaging_sides(call, prhs);
 
     TwoWayPulse pulse;
     size_two_way_pulse(call, pulse);
@@ -40,6 +40,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                                echochannels_convolution(nullptr, pulse.length), true, false);
     shape.pulse = &pulse;
     check_run_memory(call, span, shape);
+    check_excitation_values(call);
 
     build_two_way_pulse(call, prhs[7], prhs[8], pulse);
     create_echo_output(nlhs, plhs,

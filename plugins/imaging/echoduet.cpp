@@ -26,7 +26,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     read_imaging_arguments(call, nlhs, nrhs, prhs,
                            {10, 10, "This function requires 10 arguments. See the documentation for details.\n"});
     call.dec = read_dec_factor(prhs[9]);
-    read_imaging_sides(call, prhs, check_two_way_pulse_lengths);
+    read_imaging_sides(call, prhs);
 
     TwoWayPulse pulse;
     size_two_way_pulse(call, pulse);
@@ -42,6 +42,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                                echoduet_convolution(nullptr, pulse.length, call.dec), false, false);
     shape.pulse = &pulse;
     check_run_memory(call, span, shape);
+    check_excitation_values(call);
 
     build_two_way_pulse(call, prhs[7], prhs[8], pulse);
     create_echo_output(nlhs, plhs, dims, offsets.decimated);

@@ -24,7 +24,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     ImagingCall call;
     read_imaging_arguments(call, nlhs, nrhs, prhs,
                            {9, 9, "This function requires 9 arguments. See the documentation for details.\n"});
-    read_imaging_sides(call, prhs, check_two_way_pulse_lengths);
+    read_imaging_sides(call, prhs);
 
     TwoWayPulse pulse;
     size_two_way_pulse(call, pulse);
@@ -36,6 +36,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         run_shape(work, rows, static_cast<double>(call.nal), echosum_convolution(nullptr, pulse.length), true, true);
     shape.pulse = &pulse;
     check_run_memory(call, span, shape);
+    check_excitation_values(call);
 
     build_two_way_pulse(call, prhs[7], prhs[8], pulse);
     create_echo_output(nlhs, plhs, {static_cast<mwSize>(rows), static_cast<mwSize>(call.nal)}, offsets.summed);

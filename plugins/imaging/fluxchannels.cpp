@@ -40,6 +40,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         run_shape(work, rows, static_cast<double>(rx.count) * call.nal, nearfield_convolution(), true, false);
     shape.transient_operations = true;
     check_run_memory(call, span, shape);
+    check_excitation_values(call);
 
     create_echo_output(nlhs, plhs,
                        {static_cast<mwSize>(rows), static_cast<mwSize>(rx.count), static_cast<mwSize>(call.nal)},

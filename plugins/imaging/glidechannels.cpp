@@ -34,6 +34,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     check_run_memory(call, span,
                      run_shape(work, rows, static_cast<double>(rx.count) * call.nal, nearfield_convolution(), true,
                                false));
+    check_excitation_values(call);
 
     create_echo_output(nlhs, plhs,
                        {static_cast<mwSize>(rows), static_cast<mwSize>(rx.count), static_cast<mwSize>(call.nal)},

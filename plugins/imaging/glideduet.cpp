@@ -38,6 +38,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     check_run_memory(call, span,
                      run_shape(work, rows, static_cast<double>(tx.count) * rx.count * call.nal,
                                glideduet_convolution(call.dec), false, false));
+    check_excitation_values(call);
 
     create_echo_output(nlhs, plhs,
                        {static_cast<mwSize>(rows), static_cast<mwSize>(tx.count), static_cast<mwSize>(rx.count),

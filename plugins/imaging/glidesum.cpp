@@ -31,6 +31,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     DtshiftWork work(call, span, fs_sim);
     check_run_memory(call, span,
                      run_shape(work, rows, static_cast<double>(call.nal), nearfield_convolution(), true, true));
+    check_excitation_values(call);
 
     create_echo_output(nlhs, plhs, {static_cast<mwSize>(rows), static_cast<mwSize>(call.nal)}, offsets.summed);
     work.take_memory();

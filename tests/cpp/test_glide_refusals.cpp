@@ -92,7 +92,7 @@ TEST_P(GlideRefusals, EachFaultInTheOrderOfTheChecks) {
          "dec_factor must be a real number greater than 1.\n", false, true},
         {"dec_factor 2^31", 1, [](GlideRefusals& t, Args& a) { a[9] = t.arena.scalar(2147483648.0); },
          "dec_factor is too large: it must be less than 2147483648.", false, true},
-        // Values that are not finite reach neither the pre-passes nor fs_sim.
+        // Geometry that is not finite reaches neither the pre-passes nor fs_sim.
         {"shape NUL before fs_sim", 1,
          [](GlideRefusals& t, Args& a) {
              Element e = rect(0.0, {1.0}, {0.0});
@@ -101,12 +101,17 @@ TEST_P(GlideRefusals, EachFaultInTheOrderOfTheChecks) {
              a[t.fs_sim_index()] = t.arena.scalar(0.0);
          },
          "Invalid transducer shape identifier.\n", true},
-        {"excitation values before fs_sim", 1,
+        // The pulses' values are scanned (a time in proportion to their length in
+        // samples) only after every size of the run has been checked.
+        {"fs_sim before excitation values", 1,
          [](GlideRefusals& t, Args& a) {
              a[7] = pulse(t.arena, 5e6, 0.4e-6, 3, 1.0, -2147483648.0);
              a[t.fs_sim_index()] = t.arena.scalar(0.0);
          },
-         "Excitation function gives values that are not finite numbers.", true},
+         "fs_sim must be a real number greater than 0.\n", true},
+        {"excitation values", 1,
+         [](GlideRefusals& t, Args& a) { a[7] = pulse(t.arena, 5e6, 0.4e-6, 3, 1.0, -2147483648.0); },
+         "Excitation function gives values that are not finite numbers."},
         {"shape", 1,
          [](GlideRefusals& t, Args& a) {
              Element e = rect(0.0, {1.0}, {0.0});
