@@ -3,9 +3,12 @@
 #include "core/sse_math.h"
 #include "core/time_samples.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -25,14 +28,124 @@ void store_parameters(ExcitationFunction& e, double A0, double f0, double pulse_
 
 bool inside_open(double t, double width) { return t > 0.0 && t < width; }
 
-[[noreturn]] void refuse_exponent(const char* what, double value) {
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "T-cubed pulse decomposition out of range: exp(%s) overflows for %s = %g "
-                  "(limit about 709 in double, 88 in single precision).",
-                  what, what, value);
-    mexErrMsgTxt(text);
+// ---- range and rounding of the t-cubed decomposition
+//
+// For a delay tau the decomposition forms, at every sample u = tau + s of its
+// window (0 <= s <= pulse_width), the sum over k of the products
+//     A0 tau^k e^(B tau) * C(3,k) (-1)^(3-k) u^(3-k) e^(-B u)   (times sines and cosines),
+// whose magnitudes add up to A0 (|tau| + |u|)^3 e^(-B s) while the sum, the pulse,
+// is A0 s^3 e^(-B s).  Where a factor underflows it carries an absolute error of
+// up to about the smallest subnormal number eta instead of a relative one, and the
+// other factor of its product multiplies that error.  Per unit of A0 the error of
+// the sum is at most
+//     c eta e^(B tau) (1 + |tau|)^3                  (time factors underflow)
+//   + c eta e^(-B u) (1 + |u|)^3 / |A0|              (delay factors underflow)
+//   + c eps (2|tau| + s)^3 e^(-B s)                  (independent roundings, cancelling)
+//   + eps (|B| + w0) (2|tau| + s) s^3 e^(-B s)       (rounded arguments of exp, sin, cos,
+//                                                     common to all terms),
+// with eps the unit roundoff and c = 16 covering the roundings of each product
+// (powers, binomial factor, exponential, sine or cosine, the element's node weight)
+// and of the eight-term sum.  A delay is refused when this bound, at its worst
+// sample, exceeds 1e-4 of the peak of the envelope t^3 e^(-B t) over the pulse,
+// or when a delay factor A0 tau^k e^(B tau) exceeds 2^-64 of the largest number,
+// so that its product with an element's node weight (below 2^64) stays finite.
+// The single-precision forms, which no plug-in uses and which agree with double
+// only to single-precision accuracy, bound the two underflow terms only and keep
+// their delay factors finite, without headroom for the node weights.
+
+const double kTCubedAccuracy = 1e-4;
+const double kRoundingCount = 16.0;
+const double kLog2 = 0.693147180559945309;
+
+struct Precision {
+    double eps;   // unit roundoff
+    double eta;   // smallest subnormal number
+    double big;   // largest finite number
+    const char* name;
+    int headroom_bits;     // the delay factors stay below big / 2^headroom_bits
+    bool bound_roundings;  // also bound the rounding terms
+};
+const Precision kDoublePrecision{0x1p-53, 0x1p-1074, DBL_MAX, "double", 64, true};
+const Precision kSinglePrecision{0x1p-24, 0x1p-149, FLT_MAX, "single", 0, false};
+
+[[noreturn]] void refuse_tcubed(const std::string& condition) {
+    const std::string text = "T-cubed pulse decomposition out of range: " + condition;
+    mexErrMsgTxt(text.c_str());
     std::abort();  // not reached: mexErrMsgTxt ends the call
+}
+
+[[noreturn]] void refuse_exponent(const char* what, double value, const Precision& p) {
+    char text[200];
+    std::snprintf(text, sizeof text, "exp(%s) overflows for %s = %g (limit %.2f in %s precision).", what, what,
+                  value, std::log(p.big), p.name);
+    refuse_tcubed(text);
+}
+
+[[noreturn]] void refuse_time_factor(double u, double B, const Precision& p) {
+    char text[200];
+    std::snprintf(text, sizeof text, "a time factor 3*u^k*exp(-B*u) overflows for u = %g s (-B*u = %g) in %s precision.",
+                  u, -B * u, p.name);
+    refuse_tcubed(text);
+}
+
+// log(sum of e^x over the terms) without overflow; -inf terms count as zero.
+double log_sum_exp(std::initializer_list<double> terms) {
+    double m = -HUGE_VAL;
+    for (double x : terms) m = std::max(m, x);
+    if (std::isinf(m)) return m;
+    double sum = 0.0;
+    for (double x : terms) sum += std::exp(x - m);
+    return m + std::log(sum);
+}
+
+// Natural logarithm of the peak of t^3 e^(-B t) over 0 < t <= pw (pw > 0).
+double log_envelope_peak(double B, double pw) {
+    const double t = (B > 0.0 && 3.0 / B < pw) ? 3.0 / B : pw;
+    return 3.0 * std::log(t) - B * t;
+}
+
+// Refuses the delay tau unless the decomposition at tau stays finite and within
+// kTCubedAccuracy of the pulse's peak (see above).
+void check_tcubed_delay(const ExcitationFunction& e, double tau, const Precision& p) {
+    const double Btau = e.B * tau;
+    if (!(Btau <= std::log(p.big))) refuse_exponent("B*tau", Btau, p);
+    // A silent pulse has exact zeros for factors; a pulse without support is never used.
+    if (e.A0 == 0.0 || !(e.pulse_width > 0.0)) return;
+    const double B = e.B, pw = e.pulse_width, a = std::fabs(tau);
+    const double log_A0 = std::log(std::fabs(e.A0));
+
+    const double log_factor = log_A0 + Btau + 3.0 * std::log(std::max(1.0, a));
+    if (log_factor > std::log(p.big) - p.headroom_bits * kLog2) {
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "the delay factor A0*tau^k*exp(B*tau) reaches %.3g at tau = %g s (B*tau = %g), above 2^-%d of "
+                      "the largest %s precision number.",
+                      std::exp(log_factor), tau, Btau, p.headroom_bits, p.name);
+        refuse_tcubed(text);
+    }
+
+    const double log_c = std::log(kRoundingCount);
+    const double time_underflow = log_c + std::log(p.eta) + Btau + 3.0 * std::log1p(a);
+    const double delay_underflow =
+        log_c + std::log(p.eta) + std::max(-Btau, -Btau - B * pw) + 3.0 * std::log1p(a + pw) - log_A0;
+    double roundings = -HUGE_VAL, arguments = -HUGE_VAL;
+    if (p.bound_roundings) {
+        // (2a + s)^3 e^(-B s) peaks at s = 3/B - 2a.
+        const double s = B > 0.0 ? std::min(pw, std::max(0.0, 3.0 / B - 2.0 * a)) : pw;
+        roundings = log_c + std::log(p.eps) + 3.0 * std::log(2.0 * a + s) - B * s;
+        arguments = std::log(p.eps) + std::log((std::fabs(B) + std::fabs(e.w0)) * (2.0 * a + pw)) +
+                    log_envelope_peak(B, pw);
+    }
+    const double log_ratio =
+        log_sum_exp({time_underflow, delay_underflow, roundings, arguments}) - log_envelope_peak(B, pw);
+    if (log_ratio > std::log(kTCubedAccuracy)) {
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "at tau = %g s (B*tau = %g) its error in %s precision can reach %.2g of the pulse's peak, "
+                      "above %g.",
+                      tau, Btau, p.name, std::exp(log_ratio), kTCubedAccuracy);
+        refuse_tcubed(text);
+    }
 }
 
 }  // namespace
@@ -182,8 +295,8 @@ double TCubedPulse::derivative(double const& t) const {
 }
 
 void TCubedPulse::spatial_tsd(double* out, double const& tau) const {
+    check_tcubed_delay(*this, tau, kDoublePrecision);
     const double E = std::exp(B * tau);
-    if (std::isinf(E)) refuse_exponent("B*tau", B * tau);
     const double c0 = std::cos(w0 * tau), s0 = std::sin(w0 * tau);
     const double t1 = tau, t2 = tau * tau, t3 = t2 * tau;
     out[0] = A0 * E * c0;
@@ -198,9 +311,8 @@ void TCubedPulse::spatial_tsd(double* out, double const& tau) const {
 
 void TCubedPulse::spatial_tsd(float* out, float const& tau) const {
     const double td = static_cast<double>(tau);
-    // The exponential is rounded to single precision, where it overflows first.
+    check_tcubed_delay(*this, td, kSinglePrecision);
     const float E = static_cast<float>(std::exp(B * td));
-    if (std::isinf(E)) refuse_exponent("B*tau", B * td);
     const float c0 = static_cast<float>(std::cos(w0 * td)), s0 = static_cast<float>(std::sin(w0 * td));
     const float a = static_cast<float>(A0);
     const float t1 = tau, t2 = tau * tau, t3 = t2 * tau;
@@ -219,7 +331,7 @@ namespace {
 // The eight time factors at u, in double.
 void tcubed_temporal(double* f, double w0, double B, double u) {
     const double F = std::exp(-B * u);
-    if (std::isinf(F)) refuse_exponent("-B*u", -B * u);
+    if (std::isinf(F)) refuse_exponent("-B*u", -B * u, kDoublePrecision);
     const double S0 = std::sin(w0 * u), C0 = std::cos(w0 * u);
     const double u2 = u * u, u3 = u2 * u;
     f[0] = u3 * F * S0;
@@ -230,6 +342,8 @@ void tcubed_temporal(double* f, double w0, double B, double u) {
     f[5] = 3.0 * u2 * F * C0;
     f[6] = -3.0 * u * F * C0;
     f[7] = F * C0;
+    for (int m = 0; m < 8; ++m)
+        if (std::isinf(f[m])) refuse_time_factor(u, B, kDoublePrecision);
 }
 
 }  // namespace
@@ -252,7 +366,7 @@ void TCubedPulse::temporal_tsd(float* out, TimeSamples const* t, int const& n, f
         tcubed_temporal(f, w0, B, u);
         for (int m = 0; m < 8; ++m) {
             const float v = static_cast<float>(f[m]);
-            if (std::isinf(v)) refuse_exponent("-B*u", -B * u);
+            if (std::isinf(v)) refuse_time_factor(u, B, kSinglePrecision);
             out[static_cast<std::ptrdiff_t>(m) * n + i] = v;
         }
     }

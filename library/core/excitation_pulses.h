@@ -41,9 +41,12 @@ public:
 };
 
 // The decomposition carries exp(B tau) in the spatial and exp(-B u) in the time
-// factors; where either overflows (B tau or -B u above about 709 in double, 88 in
-// single precision) the call ends with a message instead of producing infinities
-// and NaNs.
+// factors, whose binomial terms cancel to the pulse.  spatial_tsd(tau) ends the
+// call with a "T-cubed pulse decomposition out of range: ..." message unless the
+// factors at tau stay finite (with 2^64 of headroom for the element's weights)
+// and the rounding and underflow error of the sum over the window of tau stays
+// within 1e-4 of the peak of A0 t^3 e^(-B t); temporal_tsd refuses a time factor
+// that overflows.  Both forms check in their own precision.
 class TCubedPulse : public ExcitationFunction {
 public:
     TCubedPulse() = default;

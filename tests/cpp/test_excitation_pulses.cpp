@@ -149,11 +149,11 @@ TEST(Pulses, TCubedDecompositionRefusesOverflowingExponentials) {
     EXPECT_EQ(call_error([&] { cubed.spatial_tsd(sd, 1e-5); }), "");
     EXPECT_TRUE(std::isfinite(sd[3]));
     EXPECT_EQ(call_error([&] { cubed.spatial_tsd(sf, 1e-5f); }),
-              "T-cubed pulse decomposition out of range: exp(B*tau) overflows for B*tau = 100 (limit about 709 in "
-              "double, 88 in single precision).");
+              "T-cubed pulse decomposition out of range: exp(B*tau) overflows for B*tau = 100 (limit 88.72 in "
+              "single precision).");
     EXPECT_EQ(call_error([&] { cubed.spatial_tsd(sd, 1e-4); }),
-              "T-cubed pulse decomposition out of range: exp(B*tau) overflows for B*tau = 1000 (limit about 709 in "
-              "double, 88 in single precision).");
+              "T-cubed pulse decomposition out of range: exp(B*tau) overflows for B*tau = 1000 (limit 709.78 in "
+              "double precision).");
     // Samples far before t0 make exp(-B u) overflow.
     std::string message;
     mexhost::run_call([&] {
@@ -166,8 +166,8 @@ TEST(Pulses, TCubedDecompositionRefusesOverflowingExponentials) {
         EXPECT_NE(call_error([&] { cubed.temporal_tsd(outf.data(), &T, 4, 2e-5f); }), "");
     });
     EXPECT_EQ(message,
-              "T-cubed pulse decomposition out of range: exp(-B*u) overflows for -B*u = 1000 (limit about 709 in "
-              "double, 88 in single precision).");
+              "T-cubed pulse decomposition out of range: exp(-B*u) overflows for -B*u = 1000 (limit 709.78 in "
+              "double precision).");
 }
 
 }  // namespace
