@@ -104,24 +104,24 @@ double log_envelope_peak(double B, double pw) {
     return 3.0 * std::log(t) - B * t;
 }
 
-// Refuses the delay tau unless the decomposition at tau stays finite and within
-// kTCubedAccuracy of the pulse's peak (see above).
-void check_tcubed_delay(const ExcitationFunction& e, double tau, const Precision& p) {
+// What keeps the decomposition from serving a delay, if anything.
+enum class DelayFault { none, exponent, factor, accuracy };
+
+// Whether the decomposition at tau stays finite and within kTCubedAccuracy of
+// the pulse's peak (see above); *log_value receives the natural logarithm of
+// the delay factor (factor) or of the error ratio (accuracy).
+DelayFault tcubed_delay_fault(const ExcitationFunction& e, double tau, const Precision& p, double* log_value) {
     const double Btau = e.B * tau;
-    if (!(Btau <= std::log(p.big))) refuse_exponent("B*tau", Btau, p);
+    if (!(Btau <= std::log(p.big))) return DelayFault::exponent;
     // A silent pulse has exact zeros for factors; a pulse without support is never used.
-    if (e.A0 == 0.0 || !(e.pulse_width > 0.0)) return;
+    if (e.A0 == 0.0 || !(e.pulse_width > 0.0)) return DelayFault::none;
     const double B = e.B, pw = e.pulse_width, a = std::fabs(tau);
     const double log_A0 = std::log(std::fabs(e.A0));
 
     const double log_factor = log_A0 + Btau + 3.0 * std::log(std::max(1.0, a));
     if (log_factor > std::log(p.big) - p.headroom_bits * kLog2) {
-        char text[240];
-        std::snprintf(text, sizeof text,
-                      "the delay factor A0*tau^k*exp(B*tau) reaches %.3g at tau = %g s (B*tau = %g), above 2^-%d of "
-                      "the largest %s precision number.",
-                      std::exp(log_factor), tau, Btau, p.headroom_bits, p.name);
-        refuse_tcubed(text);
+        *log_value = log_factor;
+        return DelayFault::factor;
     }
 
     const double log_c = std::log(kRoundingCount);
@@ -139,12 +139,34 @@ void check_tcubed_delay(const ExcitationFunction& e, double tau, const Precision
     const double log_ratio =
         log_sum_exp({time_underflow, delay_underflow, roundings, arguments}) - log_envelope_peak(B, pw);
     if (log_ratio > std::log(kTCubedAccuracy)) {
-        char text[240];
-        std::snprintf(text, sizeof text,
-                      "at tau = %g s (B*tau = %g) its error in %s precision can reach %.2g of the pulse's peak, "
-                      "above %g.",
-                      tau, Btau, p.name, std::exp(log_ratio), kTCubedAccuracy);
-        refuse_tcubed(text);
+        *log_value = log_ratio;
+        return DelayFault::accuracy;
+    }
+    return DelayFault::none;
+}
+
+// Refuses the delay tau unless the decomposition at tau stays finite and within
+// kTCubedAccuracy of the pulse's peak (see above).
+void check_tcubed_delay(const ExcitationFunction& e, double tau, const Precision& p) {
+    double log_value = 0.0;
+    const DelayFault fault = tcubed_delay_fault(e, tau, p, &log_value);
+    const double Btau = e.B * tau;
+    char text[240];
+    switch (fault) {
+        case DelayFault::none: return;
+        case DelayFault::exponent: refuse_exponent("B*tau", Btau, p);
+        case DelayFault::factor:
+            std::snprintf(text, sizeof text,
+                          "the delay factor A0*tau^k*exp(B*tau) reaches %.3g at tau = %g s (B*tau = %g), above 2^-%d "
+                          "of the largest %s precision number.",
+                          std::exp(log_value), tau, Btau, p.headroom_bits, p.name);
+            refuse_tcubed(text);
+        case DelayFault::accuracy:
+            std::snprintf(text, sizeof text,
+                          "at tau = %g s (B*tau = %g) its error in %s precision can reach %.2g of the pulse's peak, "
+                          "above %g.",
+                          tau, Btau, p.name, std::exp(log_value), kTCubedAccuracy);
+            refuse_tcubed(text);
     }
 }
 
@@ -292,6 +314,11 @@ double TCubedPulse::derivative(double const& t) const {
     const double t3 = std::pow(t, 3.0);
     const double s = std::sin(w0 * t), c = std::cos(w0 * t);
     return A0 * (3.0 * t * t * s - B * t3 * s + w0 * t3 * c) * std::exp(-B * t);
+}
+
+bool TCubedPulse::decomposition_fits(double tau) const {
+    double log_value = 0.0;
+    return tcubed_delay_fault(*this, tau, kDoublePrecision, &log_value) == DelayFault::none;
 }
 
 void TCubedPulse::spatial_tsd(double* out, double const& tau) const {

@@ -52,6 +52,10 @@ public:
     TCubedPulse() = default;
     TCubedPulse(double A0, double f0, double pulse_width, double B, int type);
 
+    // True when the double-precision decomposition serves delay tau: the
+    // condition under which spatial_tsd(double*) computes rather than refuses,
+    // for callers that can evaluate the pulse directly instead.
+    bool decomposition_fits(double tau) const;
     void spatial_tsd(double* out, double const& tau) const override;
     void spatial_tsd(float* out, float const& tau) const override;
     void temporal_tsd(double* out, TimeSamples const* t, int const& n, double const& t0) const override;

@@ -6,6 +6,7 @@
 
 #include "core/coordinate_grid.h"
 #include "core/excitation_function.h"
+#include "core/excitation_pulses.h"
 #include "core/medium.h"
 #include "core/numeric_helpers.h"
 #include "core/numerical_integration.h"
@@ -36,12 +37,15 @@ namespace {
 
 // Whether the t-cubed pulse's decomposition can serve a delay: its factors
 // e^{B tau} and e^{-B u} must stay inside the normal double range for every time
-// u of the delay's window (tau <= u <= tau + pw).  Otherwise the pulse is
-// evaluated directly for that delay.
+// u of the delay's window (tau <= u <= tau + pw), and the pulse must find the
+// sum accurate at that delay.  Otherwise the pulse is evaluated directly for
+// that delay.
 bool decomposition_in_range(TransientSetup const& s, double tau) {
     if (!s.decompose) return false;
     if (s.excitation->get_type() != 3) return true;
-    return std::fabs(s.excitation->get_B()) * (std::fabs(tau) + s.pw) <= kMaxDecompositionExponent;
+    if (!(std::fabs(s.excitation->get_B()) * (std::fabs(tau) + s.pw) <= kMaxDecompositionExponent)) return false;
+    const TCubedPulse* tcubed = dynamic_cast<const TCubedPulse*>(s.excitation);
+    return tcubed == nullptr || tcubed->decomposition_fits(tau);
 }
 
 bool decomposition_usable(TransientSetup const& s, double const* spatial) {
