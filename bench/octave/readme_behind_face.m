@@ -12,13 +12,7 @@ function readme_behind_face()
   for name = {'echoduet', 'echochannels', 'echosum', 'glideduet', 'glidechannels', 'glidesum', 'fluxchannels'}
     [front, f0] = run(name{1}, el, 5e-3, m, exc);
     [behind, b0] = run(name{1}, el, -5e-3, m, exc);
-    % Both on one time axis, sample numbers from min(f0, b0).
-    first = min(f0, b0);
-    n = max(f0 + numel(front), b0 + numel(behind)) - first;
-    a = zeros(n, 1);
-    b = zeros(n, 1);
-    a(f0 - first + (1:numel(front))) = front;
-    b(b0 - first + (1:numel(behind))) = behind;
+    [a, b] = readme_aligned(front, f0, behind, b0);
     peak = max(abs(a));
     printf(' %-13s peak behind / in front %.3g, largest difference %.1e of the peak in front\n', ...
            name{1}, max(abs(b)) / peak, max(abs(a - b)) / peak);
@@ -32,5 +26,4 @@ function [rf, start] = run(name, el, z, m, exc)
     args{end + 1} = 1;
   end
   [rf, start] = feval(name, args{:});
-  rf = rf(:);
 end
