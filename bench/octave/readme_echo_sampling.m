@@ -12,6 +12,10 @@ function readme_echo_sampling()
   disc = readme_element('circ', 0.5e-3);
 
   printf('echochannels peak / fluxchannels peak over sub-sample scatterer positions:\n');
+  [near, far] = face_distances(rect, [0 0 15e-3]);
+  [dnear, dfar] = face_distances(disc, [0 0 15e-3]);
+  printf(' response length (r_far - r_near)/c: rectangle %.1f ns, disc %.1f ns\n', ...
+         1e9 * (far - near) / c, 1e9 * (dfar - dnear) / c);
   for fs = [50e6 100e6 200e6 800e6]
     [lo, hi] = ratio_range(rect, [0 0 15e-3], fs, m, exc, c);
     [dlo, dhi] = ratio_range(disc, [0 0 15e-3], fs, m, exc, c);
