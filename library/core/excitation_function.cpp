@@ -71,9 +71,11 @@ void check_signal(const mxArray* a) {
     }
     const double* v = mxGetPr(a);
     const std::size_t n = mxGetNumberOfElements(a);
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) refuse_field("signal", "must hold finite numbers.");
     double sum = 0.0;
     for (std::size_t i = 0; i < n; ++i) sum += std::fabs(v[i]);
-    // A NaN or infinite sample makes the sum NaN or infinite.
+    // Finite samples whose spectrum would leave the range of doubles.
     if (!(sum <= kLargestMagnitudeSum)) mexErrMsgTxt(kNotFiniteValues);
 }
 
@@ -95,6 +97,19 @@ double read_scalar(const mxArray* s, mwIndex i, const char* name) {
     return mxGetScalar(v);
 }
 
+// Refuses a value of field name that is NaN or infinite: every sample of the
+// pulse would be NaN, or its sample count meaningless.
+void check_finite_field(double v, const char* name) {
+    if (!std::isfinite(v)) refuse_field(name, "must be a finite number.");
+}
+
+// read_scalar of a field that must hold a finite number.
+double read_finite(const mxArray* s, mwIndex i, const char* name) {
+    const double v = read_scalar(s, i, name);
+    check_finite_field(v, name);
+    return v;
+}
+
 // The pulse type of element i, 1 to 3 (the value truncated toward zero), or 0
 // for any other value.
 int read_type(const mxArray* s, mwIndex i) {
@@ -109,14 +124,11 @@ void check_element(const mxArray* s, mwIndex i, bool sampled) {
         check_signal(mxGetField(s, i, "signal"));
         double ts = read_scalar(s, i, "ts");
         if (!(std::isfinite(ts) && ts > 0.0)) mexErrMsgTxt(kBadTs);
-        read_scalar(s, i, "w");
+        read_finite(s, i, "w");
         check_clip_threshold(read_scalar(s, i, "clip_threshold"));
     } else {
         if (read_type(s, i) == 0) mexErrMsgTxt(kInvalidType);
-        read_scalar(s, i, "A0");
-        read_scalar(s, i, "f0");
-        read_scalar(s, i, "pulse_width");
-        read_scalar(s, i, "B");
+        for (const char* name : {"A0", "f0", "pulse_width", "B"}) read_finite(s, i, name);
     }
 }
 
@@ -164,6 +176,7 @@ ExcitationFunction::ExcitationFunction(mxArray const* signal, double ts_, double
     : ExcitationFunction() {
     check_signal(signal);
     if (!(std::isfinite(ts_) && ts_ > 0.0)) mexErrMsgTxt(kBadTs);
+    check_finite_field(w, "w");
     check_clip_threshold(clip_threshold);
     // The samples of a row or a column alike.
     const std::size_t columns = mxGetNumberOfElements(signal);

@@ -23,7 +23,8 @@ public:
     // negative).  Ends the call when signal is not a non-empty real double
     // vector, a sample is not finite or the samples' magnitudes sum beyond half
     // the largest double (the spectrum would not be finite), ts is not a finite
-    // positive number, or clip_threshold is NaN.
+    // positive number, w is not finite, or clip_threshold is NaN or 1 or more
+    // (no bin would be kept).
     ExcitationFunction(mxArray const* signal, double ts, double w, double clip_threshold, int type);
     virtual ~ExcitationFunction();
 

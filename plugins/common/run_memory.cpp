@@ -1,5 +1,6 @@
 #include "run_memory.h"
 
+#include "machine_memory.h"
 #include "two_way_pulse.h"
 
 #include "core/excitation_function.h"
@@ -10,15 +11,6 @@
 #include <iomanip>
 #include <sstream>
 
-#if defined(__linux__)
-#include <sys/sysinfo.h>
-#else
-#include <unistd.h>
-#endif
-
-// The project's own host defines this to stand in a machine size for its
-// tests (0: none); MATLAB and Octave do not, and the reference is then null.
-extern "C" double quarn_host_machine_memory(void) __attribute__((weak));
 
 namespace {
 
@@ -56,19 +48,6 @@ double decomposition_values(const ImagingSide& side) {
 // margin for the end marker of a shifted window and the rounding between
 // windows measured with and without the delay.
 double segment(double window, double summed_window, bool summed) { return (summed ? summed_window : window) + 2.0; }
-
-double system_memory() {
-#if defined(__linux__)
-    struct sysinfo info;
-    if (sysinfo(&info) != 0) return 0.0;
-    return (static_cast<double>(info.totalram) + static_cast<double>(info.totalswap)) * info.mem_unit;
-#else
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long size = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || size <= 0) return 0.0;
-    return static_cast<double>(pages) * static_cast<double>(size);
-#endif
-}
 
 }  // namespace
 
@@ -121,14 +100,6 @@ double run_memory_bytes(const ImagingCall& call, const EchoSpan& span, const Run
 
     const double derivative = 4.0 * kDouble * rows;
     return held + std::max(std::max(element, convolution), std::max(building, derivative));
-}
-
-double machine_memory_bytes() {
-    if (quarn_host_machine_memory != nullptr) {
-        const double stand_in = quarn_host_machine_memory();
-        if (stand_in > 0.0) return stand_in;
-    }
-    return system_memory();
 }
 
 void check_run_memory(double needed) {

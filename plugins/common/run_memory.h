@@ -64,11 +64,8 @@ RunShape run_shape(const DtshiftWork& work, int rows, double columns, const Conv
 // The estimated peak memory of the run, in bytes.
 double run_memory_bytes(const ImagingCall& call, const EchoSpan& span, const RunShape& shape);
 
-// The memory of the machine in bytes: physical memory plus swap.  The project's
-// own host can stand in another figure (for its tests); 0 when unknown.
-double machine_memory_bytes();
-
-// Ends the call when needed bytes exceed the machine's memory, with
+// Ends the call when needed bytes exceed the machine's memory
+// (machine_memory_bytes), with
 // "This run needs about <needed> of memory; the machine has <machine>.\n".
 // Nothing is refused when the machine's memory is unknown.
 void check_run_memory(double needed);

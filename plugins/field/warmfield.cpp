@@ -52,6 +52,18 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // A real double field is taken with zero imaginary part; other classes hold no pressure.
     if (!mxIsDouble(pressure)) mexErrMsgTxt("Input pressure must be a double array (real or complex).");
 
+    if (!mxIsStruct(prhs[1])) mexErrMsgTxt("Medium must be a MATLAB structure.\n");
+    Medium medium;
+    medium = Medium(prhs + 1);
+    // The heat source divides by density and sound speed, the relaxation by the
+    // thermal conductivity and by the sum that perfusion and conductivity form.
+    check_bioheat_medium(medium);
+
+    const double dx = read_spacing(prhs[2], "dx");
+    const double dy = read_spacing(prhs[3], "dy");
+    const double dz = read_spacing(prhs[4], "dz");
+    const int iterations = read_iterations(prhs[5]);
+
     const mwSize* dims = mxGetDimensions(pressure);
     const std::int64_t d0 = static_cast<std::int64_t>(dims[0]);
     const std::int64_t d1 = static_cast<std::int64_t>(dims[1]);
@@ -73,20 +85,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const double* p = mxGetPr(pressure);
         for (std::size_t i = 0; i < n; ++i) re[i] = p[i];
     }
-    // A NaN or infinite pressure value would spread through the relaxation.
+    // A NaN or infinite pressure value would spread through the relaxation.  The
+    // field is copied and scanned after the scalar arguments are checked, which
+    // cost nothing beside it.
     if (!all_finite(re, n) || !all_finite(im, n)) mexErrMsgTxt("Input pressure must hold finite numbers.");
-
-    if (!mxIsStruct(prhs[1])) mexErrMsgTxt("Medium must be a MATLAB structure.\n");
-    Medium medium;
-    medium = Medium(prhs + 1);
-    // The heat source divides by density and sound speed, the relaxation by the
-    // thermal conductivity and by the sum that perfusion and conductivity form.
-    check_bioheat_medium(medium);
-
-    const double dx = read_spacing(prhs[2], "dx");
-    const double dy = read_spacing(prhs[3], "dy");
-    const double dz = read_spacing(prhs[4], "dz");
-    const int iterations = read_iterations(prhs[5]);
 
     plhs[0] = mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL);
     double* T = mxGetPr(plhs[0]);

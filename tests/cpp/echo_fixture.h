@@ -267,7 +267,6 @@ inline std::vector<mwSize> dims(const mxArray* a) {
     return std::vector<mwSize>(d, d + mxGetNumberOfDimensions(a));
 }
 
-// The seven imaging plug-ins, for tests that run the same input through each.
 }  // namespace echotest
 
 #endif

@@ -274,14 +274,23 @@ TEST_F(EchoRefusals, EveryRefusalOfTheFrontEndInOrder) {
          "Incorrect number of time delay values.", ""},
         {"NUL shape before NaN width", elements(0, {geometry(shaped(std::string("rect\0", 5)), "width", NAN)}),
          "Invalid transducer shape identifier.\n", ""},
-        // Excitations whose sampled values are not finite, on either side and in any row.
+        // Excitations whose values are not finite, on either side and in any row.
         {"T-cubed B = -2^31", set(7, [](EchoRefusals& t) { return pulse(t.arena, 5e6, 0.61e-6, 3, 1.0, -2147483648.0); }),
          excitation_message, ""},
+        // A field that is not a finite number is named when the structure is read.
         {"receive A0 NaN", set(8, [](EchoRefusals& t) { return pulse(t.arena, 5e6, 0.61e-6, 2, NAN); }),
-         excitation_message, ""},
-        {"f0 Inf", set(7, [](EchoRefusals& t) { return pulse(t.arena, INFINITY, 0.61e-6); }), excitation_message, ""},
+         "Excitation function field \"A0\" must be a finite number.", ""},
+        {"f0 Inf", set(7, [](EchoRefusals& t) { return pulse(t.arena, INFINITY, 0.61e-6); }),
+         "Excitation function field \"f0\" must be a finite number.", ""},
         {"A0 NaN, pulse shorter than a sample",
-         set(7, [](EchoRefusals& t) { return pulse(t.arena, 5e6, 0.5 / kFs, 3, NAN); }), excitation_message, ""},
+         set(7, [](EchoRefusals& t) { return pulse(t.arena, 5e6, 0.5 / kFs, 3, NAN); }),
+         "Excitation function field \"A0\" must be a finite number.", ""},
+        {"pulse_width Inf", set(8, [](EchoRefusals& t) { return pulse(t.arena, 5e6, INFINITY); }),
+         "Excitation function field \"pulse_width\" must be a finite number.", ""},
+        {"B NaN", set(7, [](EchoRefusals& t) { return pulse(t.arena, 5e6, 0.61e-6, 3, 1.0, NAN); }),
+         "Excitation function field \"B\" must be a finite number.", ""},
+        {"sampled w NaN", set(7, [](EchoRefusals& t) { return sampled(t.arena, {0, 1, 0, -1, 0}, 1 / kFs, NAN); }),
+         "Excitation function field \"w\" must be a finite number.", ""},
         {"second row overflows",
          [](EchoRefusals& t, std::vector<const mxArray*>& a, int&) {
              a[0] = transducer_array(t.arena, {rect(0, {1}, {0}), rect(1e-3, {0}, {0})});
@@ -290,10 +299,10 @@ TEST_F(EchoRefusals, EveryRefusalOfTheFrontEndInOrder) {
          excitation_message, ""},
         {"signal with NaN",
          set(8, [](EchoRefusals& t) { return sampled(t.arena, {0, 1, NAN, -1, 0}, 1 / kFs, 4 / kFs); }),
-         excitation_message, ""},
+         "Excitation function field \"signal\" must hold finite numbers.", ""},
         {"signal with Inf, threshold above 0",
          set(7, [](EchoRefusals& t) { return sampled(t.arena, {0, 1, INFINITY, -1, 0}, 1 / kFs, 4 / kFs, 0.5); }),
-         excitation_message, ""},
+         "Excitation function field \"signal\" must hold finite numbers.", ""},
         // Every signal value is finite, but the two-way pulse formed from the
         // signal's derivative leaves the double range.
         {"signal whose derivative overflows",

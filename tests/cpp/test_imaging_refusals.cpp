@@ -103,7 +103,12 @@ TEST_P(ImagingRefusals, OneMessageInEveryPlugin) {
         {"receive T-cubed overflow", [&](ImagingRefusals& t, Args& a) { a[8] = tcubed_overflow(t); }, excitation},
         {"signal with NaN",
          [](ImagingRefusals& t, Args& a) { a[7] = sampled(t.arena, {0, 1, NAN, -1, 0}, 1 / kFs, 4 / kFs); },
-         excitation},
+         "Excitation function field \"signal\" must hold finite numbers."},
+        {"receive w Inf",
+         [](ImagingRefusals& t, Args& a) { a[8] = sampled(t.arena, {0, 1, 0, -1, 0}, 1 / kFs, INFINITY); },
+         "Excitation function field \"w\" must be a finite number."},
+        {"transmit pulse_width NaN", [](ImagingRefusals& t, Args& a) { a[7] = pulse(t.arena, 5e6, NAN); },
+         "Excitation function field \"pulse_width\" must be a finite number."},
         // An element that takes part in no A-line still drives the DTshift tables.
         {"overflow in a silent element's row",
          [](ImagingRefusals& t, Args& a) {

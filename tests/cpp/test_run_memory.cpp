@@ -4,10 +4,14 @@
 // machine size, and runs of hundreds of GB at fs = 1e14 on a 24 GB machine).
 #include "echo_fixture.h"
 
+#include "machine_memory.h"
 #include "run_memory.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -61,6 +65,58 @@ TEST(RunMemory, RefusesOnlyWhatExceedsTheMachine) {
     EXPECT_EQ(testutil::call_error([] { check_run_memory(24e9); }), "");
     EXPECT_EQ(testutil::call_error([] { check_run_memory(1e6); }), "");
     EXPECT_EQ(machine_memory_bytes(), 24e9);
+}
+
+// A control-group tree in a temporary folder: files written by path below it.
+class GroupTree {
+public:
+    GroupTree() {
+        char name[] = "/tmp/quarn-cgroup-XXXXXX";
+        root_ = mkdtemp(name) != nullptr ? name : "";
+    }
+    ~GroupTree() {
+        if (!root_.empty()) std::system(("rm -rf '" + root_ + "'").c_str());
+    }
+    const std::string& root() const { return root_; }
+    void write(const std::string& path, const std::string& text) {
+        const std::string full = root_ + "/" + path;
+        std::system(("mkdir -p '" + full.substr(0, full.find_last_of('/')) + "'").c_str());
+        std::ofstream(full) << text << "\n";
+    }
+
+private:
+    std::string root_;
+};
+
+TEST(RunMemory, ControlGroupLimits) {
+    GroupTree tree;
+    ASSERT_FALSE(tree.root().empty());
+    const double swap = 4e9;
+    // Unified hierarchy: the job's group and its parent; the smaller counts,
+    // memory plus the group's swap (the machine's swap where unlimited).
+    tree.write("slurm/job7/memory.max", "30000000000");
+    tree.write("slurm/job7/memory.swap.max", "0");
+    tree.write("slurm/memory.max", "max");
+    EXPECT_EQ(cgroup_memory_limit("0::/slurm/job7\n", tree.root(), swap), 30e9);
+    tree.write("slurm/memory.max", "20000000000");
+    EXPECT_EQ(cgroup_memory_limit("0::/slurm/job7\n", tree.root(), swap), 24e9);
+    tree.write("box/memory.max", "8000000000");
+    tree.write("box/memory.swap.max", "max");
+    EXPECT_EQ(cgroup_memory_limit("0::/box\n", tree.root(), swap), 12e9);
+    // No limit anywhere, or nothing to read.
+    tree.write("free/memory.max", "max");
+    EXPECT_EQ(cgroup_memory_limit("0::/free\n", tree.root(), swap), 0.0);
+    EXPECT_EQ(cgroup_memory_limit("0::/missing\n", tree.root(), swap), 0.0);
+    EXPECT_EQ(cgroup_memory_limit("", tree.root(), swap), 0.0);
+    // Version 1: the memory controller's line; memory and swap together when the
+    // kernel accounts them, else memory plus the machine's swap; 2^63 - 4096 is
+    // the kernel's "no limit".
+    tree.write("memory/docker/c1/memory.limit_in_bytes", "2000000000");
+    EXPECT_EQ(cgroup_memory_limit("5:cpu:/\n4:memory:/docker/c1\n0::/\n", tree.root(), swap), 6e9);
+    tree.write("memory/docker/c1/memory.memsw.limit_in_bytes", "3000000000");
+    EXPECT_EQ(cgroup_memory_limit("4:memory,hugetlb:/docker/c1\n", tree.root(), swap), 3e9);
+    tree.write("memory/open/memory.limit_in_bytes", "9223372036854771712");
+    EXPECT_EQ(cgroup_memory_limit("4:memory:/open\n", tree.root(), swap), 0.0);
 }
 
 TEST(RunMemory, SystemFigureWithoutStandIn) {

@@ -203,8 +203,8 @@ TEST_F(Warmfield, RefusalsInOrder) {
 }
 
 // Values that would turn the relaxation's answer into NaN or infinity: a
-// non-finite pressure value (refused before the medium is read), and finite
-// extremes that overflow on the way (refused after the sweeps).
+// non-finite pressure value (refused after the scalar arguments, before the
+// sweeps), and finite extremes that overflow on the way (refused after them).
 TEST_F(Warmfield, NonFiniteInputsAndOverflowingResultsAreRefused) {
     const std::string not_finite = "Input pressure must hold finite numbers.";
     const std::string overflow =
@@ -223,7 +223,9 @@ TEST_F(Warmfield, NonFiniteInputsAndOverflowingResultsAreRefused) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"NaN real part", args(field(NAN, 0), arena.scalar(1), 1, 1, 1, 1), not_finite},
+        {"NaN real part", args(field(NAN, 0), medium_struct(arena), 1, 1, 1, 1), not_finite},
+        {"spacing checked before the field is scanned", args(field(NAN, 0), medium_struct(arena), 0, 1, 1, 1),
+         "dx must be positive and non-zero.\n"},
         {"Inf imaginary part", args(field(1, INFINITY), medium_struct(arena), 1, 1, 1, 1), not_finite},
         {"real -Inf on a face", args(real_inf, medium_struct(arena), 1, 1, 1, 1), not_finite},
         {"|p|^2 beyond the double range", args(field(1e200, 0), medium_struct(arena), 1, 1, 1, 1), overflow},

@@ -38,7 +38,10 @@ function test_imaging_refusals()
     2, cold, amplitude('Receive');
     8, grow, values;
     9, grow, values;
-    8, sig, values;
+    8, sig, 'Excitation function field "signal" must hold finite numbers.';
+    9, setfield(setfield(sig, 'signal', [0 1 0 -1 0]), 'w', NaN), 'Excitation function field "w" must be a finite number.';
+    8, setfield(exc, 'pulse_width', Inf), 'Excitation function field "pulse_width" must be a finite number.';
+    9, setfield(exc, 'A0', NaN), 'Excitation function field "A0" must be a finite number.';
   };
   expect_imaging_refusals(base, cases);
   % The same calls with usable values run and give finite data.

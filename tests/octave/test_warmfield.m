@@ -51,9 +51,6 @@ function test_warmfield()
   expect_error(@() assign1(@() warmfield(zeros(3, 3), m, 1, 1, 1, 1)), 'Input pressure must have three dimensions.');
   expect_error(@() assign1(@() warmfield(single(p), m, 1, 1, 1, 1)), 'Input pressure must be a double array (real or complex).');
   expect_error(@() assign1(@() warmfield(int8(p), m, 1, 1, 1, 1)), 'Input pressure must be a double array (real or complex).');
-  nanp = p;  nanp(2, 2, 2) = NaN;
-  expect_error(@() assign1(@() warmfield(nanp, 5, 1, 1, 1, 1)), 'Input pressure must hold finite numbers.');
-  expect_error(@() assign1(@() warmfield(complex(p, Inf), m, 1, 1, 1, 1)), 'Input pressure must hold finite numbers.');
   expect_error(@() assign1(@() warmfield(p, 5, 1, 1, 1, 1)), 'Medium must be a MATLAB structure.');
   expect_error(@() assign1(@() warmfield(p, rmfield(m, 'soundspeed'), 1, 1, 1, 1)), ...
                'Medium object is not structured correctly. Please see the documentation for the correct structure.');
@@ -75,6 +72,11 @@ function test_warmfield()
   expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1, 2^31)), 'Number of iterations is too large: it must be less than 2147483648.');
   expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1, -Inf)), 'Number of iterations must be positive and non-zero.');
   expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1, NaN)), 'Number of iterations must be positive and non-zero.');
+  % The field's values are scanned once the scalar arguments have passed.
+  nanp = p;  nanp(2, 2, 2) = NaN;
+  expect_error(@() assign1(@() warmfield(nanp, 5, 1, 1, 1, 1)), 'Medium must be a MATLAB structure.');
+  expect_error(@() assign1(@() warmfield(nanp, m, 1, 1, 1, 1)), 'Input pressure must hold finite numbers.');
+  expect_error(@() assign1(@() warmfield(complex(p, Inf), m, 1, 1, 1, 1)), 'Input pressure must hold finite numbers.');
   % Finite extremes that overflow on the way are refused after the sweeps.
   overflow = ['The temperature rise is not a finite number at every point: the input pressure, ' ...
               'the medium values or the spacings are too large or too small.'];
