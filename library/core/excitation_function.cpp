@@ -3,6 +3,7 @@
 
 #include "core/excitation_pulses.h"
 #include "core/matlab_calls.h"
+#include "core/numeric_helpers.h"
 #include "core/time_samples.h"
 
 #include <climits>
@@ -71,8 +72,7 @@ void check_signal(const mxArray* a) {
     }
     const double* v = mxGetPr(a);
     const std::size_t n = mxGetNumberOfElements(a);
-    for (std::size_t i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) refuse_field("signal", "must hold finite numbers.");
+    if (!all_finite(v, n)) refuse_field("signal", "must hold finite numbers.");
     double sum = 0.0;
     for (std::size_t i = 0; i < n; ++i) sum += std::fabs(v[i]);
     // Finite samples whose spectrum would leave the range of doubles.
@@ -162,8 +162,7 @@ double phase(std::complex<double> x) {
 }  // namespace
 
 void check_excitation_samples(const double* v, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) mexErrMsgTxt(kNotFiniteValues);
+    if (!all_finite(v, n)) mexErrMsgTxt(kNotFiniteValues);
 }
 
 ExcitationFunction::ExcitationFunction()

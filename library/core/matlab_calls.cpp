@@ -1,5 +1,7 @@
 #include "core/matlab_calls.h"
 
+#include "core/numeric_helpers.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -38,16 +40,9 @@ struct ResultNeed {
 // finite number.
 bool all_values_finite(const mxArray* a) {
     const std::size_t n = mxGetNumberOfElements(a);
-    if (mxIsComplex(a)) {
-        const mxComplexDouble* z = mxGetComplexDoubles(a);
-        for (std::size_t i = 0; i < n; ++i)
-            if (!std::isfinite(z[i].real) || !std::isfinite(z[i].imag)) return false;
-        return true;
-    }
-    const double* v = mxGetPr(a);
-    for (std::size_t i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return false;
-    return true;
+    // Interleaved storage: the real and imaginary parts of the values in turn.
+    if (mxIsComplex(a)) return all_finite(reinterpret_cast<const double*>(mxGetComplexDoubles(a)), 2 * n);
+    return all_finite(mxGetPr(a), n);
 }
 
 // Calls name with the given inputs and one output, and checks the output before

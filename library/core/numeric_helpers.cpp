@@ -115,6 +115,12 @@ double sign(double x) {
     return x / std::fabs(x);
 }
 
+bool all_finite(const double* v, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
 bool isPowerOfTwo(int n) {
     if (n == 0) return false;
     if (n == 1) return true;

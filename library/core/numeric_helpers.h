@@ -1,10 +1,11 @@
 // Small numeric helpers shared by the field operations: the complex
-// propagation factor, radial piston weightings, sign, power-of-two test and
-// the complex sinc.
+// propagation factor, radial piston weightings, sign, finiteness of values,
+// power-of-two test and the complex sinc.
 #ifndef QUARN_CORE_NUMERIC_HELPERS_H
 #define QUARN_CORE_NUMERIC_HELPERS_H
 
 #include <complex>
+#include <cstddef>
 
 // e^a (cos b + i sin b).  When a or b is exactly zero the exponential or the
 // sine and cosine are not evaluated: (0, 0) gives exactly 1 + 0i.
@@ -34,6 +35,8 @@ public:
 
 // 0 when |x| <= 1e-10, otherwise x/|x|.
 double sign(double x);
+// True when all n values are finite numbers (neither NaN nor infinite).
+bool all_finite(const double* v, std::size_t n);
 // True for 1, 2, 4, 8, ...; false for zero and negative n.
 bool isPowerOfTwo(int n);
 // sin z / z, exactly 1 at z = 0.

@@ -42,12 +42,6 @@ std::string field_message(const std::string& what, int item, const char* field, 
     return what + " " + std::to_string(static_cast<long long>(item) + 1) + ": field \"" + field + "\" " + problem;
 }
 
-bool all_finite(const double* v, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return false;
-    return true;
-}
-
 namespace {
 
 const ShapeCode kShapeCodes[] = {

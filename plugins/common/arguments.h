@@ -36,8 +36,6 @@ extern const char* const kNotFiniteTriple;   // "center" and "euler"
 extern const char* const kNotFiniteNumbers;  // a per-A-line vector
 extern const char* const kFiniteOrNaNNumbers;  // a per-A-line amplitude vector (NaN: not taking part)
 
-// True when all n values are finite numbers.
-bool all_finite(const double* v, std::size_t n);
 
 // The element geometries a transducer array names in its "shape" field.
 enum class ElementShape { circ, ring, rect, shel, sph_ring };

@@ -5,6 +5,7 @@
 #include "core/matlab_calls.h"
 #include "core/medium.h"
 #include "core/mex_arrays.h"
+#include "core/numeric_helpers.h"
 #include "core/numerical_integration.h"
 #include "core/transducer.h"
 #include "medium_checks.h"

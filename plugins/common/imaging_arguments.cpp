@@ -5,6 +5,7 @@
 #include "medium_checks.h"
 
 #include "core/excitation_function.h"
+#include "core/numeric_helpers.h"
 #include "core/scatterer.h"
 #include "core/transducer.h"
 
@@ -218,9 +219,8 @@ void check_side_excitation_values(const ImagingSide& side, double dt) {
         // Elements served by one structure element carry equal pulses.
         if (previous != nullptr && same_pulse(*previous, *x)) continue;
         previous = x;
-        // A0 and f0 scale every value inside the support, however short it is.
-        const double parameters[2] = {x->A0, x->f0};
-        check_excitation_samples(parameters, 2);
+        // A0, f0, the pulse width and B are finite (checked when the structure
+        // was read); their products can still overflow at some sample.
         const double steps = excitation_steps(*x, dt);
         // A pulse too long to sample is refused where its samples are sized.
         if (!(steps <= kMostExcitationSteps)) continue;

@@ -6,6 +6,7 @@
 
 #include "arguments.h"
 #include "core/medium.h"
+#include "core/numeric_helpers.h"
 #include "medium_checks.h"
 
 #include <cstddef>
