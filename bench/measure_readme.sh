@@ -15,4 +15,4 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 # The project folder reaches Octave through the environment, so any path works.
 QUARN_ROOT="$root" timeout -k 10 1200 octave-cli --no-gui --no-window-system -q --norc --no-history \
-  --eval "r = getenv('QUARN_ROOT'); addpath(fullfile(r, 'build', 'octave'), fullfile(r, 'build', 'octave-tests'), fullfile(r, 'toolbox'), fullfile(r, 'bench', 'octave')); measure_readme();"
+  --eval "r = getenv('QUARN_ROOT'); addpath(fullfile(r, 'build', 'octave'), fullfile(r, 'build', 'octave-tests'), fullfile(r, 'toolbox'), fullfile(r, 'bench', 'octave'), fullfile(r, 'tests', 'octave')); measure_readme();"

@@ -5,7 +5,7 @@ function measure_readme()
 % with an error naming the failed sections.
   sections = {@readme_shapes, @readme_cw_precision, @readme_echo_pulses, @readme_echo_sampling, ...
               @readme_behind_face, @readme_fftw_threads, @readme_tcubed, @readme_large_fs, @readme_fs_sim, ...
-              @readme_warmfield_grid, @readme_warmfield_sweeps};
+              @readme_warmfield_grid, @readme_warmfield_sweeps, @readme_memory};
   failed = {};
   for k = 1:numel(sections)
     t = tic;

@@ -144,6 +144,7 @@ bool CoordinateGrid::allocate_memory_and_set_values(mxArray const** s) {
 
 bool CoordinateGrid::CoordinateGridVector(double const* p, int n) {
     if (n < 1 || p == nullptr) stop(kEmptyList);
+    if (before_taking) before_taking(n, 3.0 * n);
     release_values();
     npoints = n;
     const std::size_t count = static_cast<std::size_t>(n);
@@ -193,6 +194,7 @@ bool CoordinateGrid::RegularCoordinateGrid(double xmin_, double xmax_, double ym
         mexPrintf("Illegal number of grid points %d*%d*%d\n", cx, cy, cz);
         stop(kTooManyPoints);
     }
+    if (before_taking) before_taking(static_cast<int>(total), static_cast<double>(cx) + cy + cz);
 
     release_values();
     nx = cx;

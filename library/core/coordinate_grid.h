@@ -8,6 +8,8 @@
 #include "core/cartesian_coordinate.h"
 #include "mex.h"
 
+#include <functional>
+
 class CoordinateGrid {
 public:
     CoordinateGrid();
@@ -39,6 +41,12 @@ public:
     double* x_values;  // lattice: the nx axis values; point list: one entry per point
     double* y_values;
     double* z_values;
+
+    // When set, called with the point count and the number of doubles the grid
+    // is about to take (three per listed point, one per lattice axis value)
+    // before the grid takes them, so that a caller can refuse a grid too large
+    // for the machine while nothing is taken yet.
+    std::function<void(int points, double values)> before_taking;
 
 private:
     void release_values();

@@ -9,6 +9,7 @@
 #include "core/numerical_integration.h"
 #include "core/transducer.h"
 #include "medium_checks.h"
+#include "run_memory.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -95,9 +96,10 @@ void read_transducer_array(const mxArray* array, int i, ElementList& elements) {
                "QUARN no longer uses the complex_weight property. Please use phase and amplitude instead.");
 }
 
-void create_cw_output(const CoordinateGrid& grid, mxArray** out, double** real_sum, double** imag_sum) {
-    mxArray* re;
-    mxArray* im;
+void create_cw_output(const CoordinateGrid& grid, mxArray** out, mxArray* sums[2], double** real_sum,
+                      double** imag_sum) {
+    mxArray*& re = sums[0];
+    mxArray*& im = sums[1];
     if (grid.regular) {
         mwSize sizes[3] = {static_cast<mwSize>(grid.nx), static_cast<mwSize>(grid.ny), static_cast<mwSize>(grid.nz)};
         *out = create_complex_array(3, sizes);
@@ -140,6 +142,15 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
     elements.reserve(static_cast<std::size_t>(n));
 
     if (!mxIsStruct(prhs[1])) mexErrMsgTxt("Coordinate grid must be a MATLAB structure.\n");
+    // A call larger than the machine is refused before the grid, the output or
+    // the quadrature tables are taken.  ndiv is checked after the grid; here a
+    // value that its check refuses counts as no nodes.
+    const mxArray* ndiv_arg = prhs[3];
+    const double ndiv_guess = mxIsNumeric(ndiv_arg) && !mxIsEmpty(ndiv_arg) ? mxGetScalar(ndiv_arg) : 0.0;
+    const double nodes = ndiv_guess >= 1.0 && ndiv_guess < 2147483648.0 ? std::trunc(ndiv_guess) : 0.0;
+    grid.before_taking = [nodes](int points, double values) {
+        check_run_memory(cw_memory_bytes(static_cast<double>(points), values, nodes));
+    };
     grid.allocate_memory_and_set_values(prhs + 1);
 
     if (!mxIsStruct(prhs[2])) mexErrMsgTxt("Medium must be a MATLAB structure.\n");
@@ -167,9 +178,10 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
                 "Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.\n");
     }
 
+    mxArray* sums[2] = {nullptr, nullptr};
     double* real_sum = nullptr;
     double* imag_sum = nullptr;
-    create_cw_output(grid, &plhs[0], &real_sum, &imag_sum);
+    create_cw_output(grid, &plhs[0], sums, &real_sum, &imag_sum);
 
     const int ndiv = truncate_count(ndiv_value, "ndiv");
     if (!integral.allocate_memory(ndiv)) mexErrMsgTxt("Ran out of memory while allocating integral object.\n");
@@ -202,4 +214,7 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
 
     copy_cw_output(real_sum, imag_sum, plhs[0]);
     elements.clear();
+    // The sums go before the output is handed back, which a host may copy.
+    mxDestroyArray(sums[0]);
+    mxDestroyArray(sums[1]);
 }

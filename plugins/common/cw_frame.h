@@ -36,8 +36,9 @@ private:
 void read_transducer_array(const mxArray* array, int i, ElementList& elements);
 
 // Creates the complex output in *out (nx x ny x nz for a lattice, npoints x 1 for a
-// point list) and two zero-filled real sums of its shape; returns their data.
-void create_cw_output(const CoordinateGrid& grid, mxArray** out, double** real_sum, double** imag_sum);
+// point list) and two zero-filled real sums of its shape in sums; returns their data.
+void create_cw_output(const CoordinateGrid& grid, mxArray** out, mxArray* sums[2], double** real_sum,
+                      double** imag_sum);
 
 // Interleaves the two sums into the complex output.
 void copy_cw_output(const double* real_sum, const double* imag_sum, mxArray* out);

@@ -1,6 +1,7 @@
 #include "echo_span.h"
 
 #include "cw_frame.h"
+#include "run_memory.h"
 
 #include "core/excitation_function.h"
 #include "core/scatterer.h"
@@ -142,7 +143,30 @@ int echo_rows(double ns, int dec) {
     return 2 * static_cast<int>(half);
 }
 
-EchoLayout measure_echo_layout(ImagingCall& call, double rate, int dec) {
+double least_echo_samples(ImagingCall& call) {
+    if (call.scatterers.empty() || call.nal < 1) return 0.0;
+    move_grid(call, call.scatterers.front());
+    double end[2] = {0.0, 0.0};
+    ImagingSide* sides[2] = {&call.transmit, &call.receive};
+    for (int s = 0; s < 2; ++s) {
+        ImagingSide& side = *sides[s];
+        for (int e = 0; e < side.count; ++e) {
+            if (!side.takes_part(0, e)) continue;
+            Transducer* element = side.elements[static_cast<std::size_t>(e)];
+            double tb, te;
+            element_times(element, side.amplitude(0, e), side.delay(0, e), &tb, &te);
+            end[s] = std::max(end[s], te + pulse_width(element));
+        }
+    }
+    // A window that ends past 32-bit sample numbers is refused by the pre-pass,
+    // with the message that names its cause.
+    if (!(end[0] * call.fs < 2147483647.0 && end[1] * call.fs < 2147483647.0)) return 0.0;
+    return (end[0] + end[1]) * call.fs;
+}
+
+EchoLayout measure_echo_layout(ImagingCall& call, double rate, int dec, double columns) {
+    const double least_rows = 2.0 * std::ceil(least_echo_samples(call) / dec);
+    if (least_rows > 0.0) check_output_memory(least_rows, columns);
     EchoLayout layout;
     layout.span = measure_echo_span(call, rate);
     if (layout.span.negative_delay) layout.offsets = measure_start_offsets(call, dec);

@@ -83,9 +83,18 @@ struct EchoLayout {
     int rows = 0;
 };
 
+// The samples at fs that the echo span holds at least: those of the first
+// scatterer's echo in the first A-line alone (the largest window end plus pulse
+// width of each side, from t = 0).  Takes one pass over the elements instead of
+// measure_echo_span's pass over every scatterer and A-line.  0 when a window
+// ends past sample 2^31 - 1, which the pre-pass refuses by its own message.
+double least_echo_samples(ImagingCall& call);
+
+// First refuses, by check_output_memory, a run whose columns output traces of the
+// least rows that least_echo_samples allows are larger than the machine; then
 // measure_echo_span at rate; measure_start_offsets with dec when some delay is
 // negative (otherwise all offsets stay 0); R = echo_rows of the span at fs, dec.
-EchoLayout measure_echo_layout(ImagingCall& call, double rate, int dec);
+EchoLayout measure_echo_layout(ImagingCall& call, double rate, int dec, double columns);
 
 // plhs[0]: a zero-filled real double array of the given dimensions; when nlhs is
 // 2, plhs[1]: a 1 x 1 real double holding start.

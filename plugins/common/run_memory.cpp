@@ -99,7 +99,27 @@ double run_memory_bytes(const ImagingCall& call, const EchoSpan& span, const Run
     }
 
     const double derivative = 4.0 * kDouble * rows;
-    return held + std::max(std::max(element, convolution), std::max(building, derivative));
+    const double running = held + std::max(std::max(element, convolution), std::max(building, derivative));
+    return std::max(running, handed_back_bytes(kDouble * rows * shape.columns));
+}
+
+double host_output_copies() {
+#if defined(QUARN_HOST_COPIES_OUTPUTS)
+    return 1.0;
+#else
+    return 0.0;
+#endif
+}
+
+double handed_back_bytes(double output_bytes) { return output_bytes * (1.0 + host_output_copies()); }
+
+void check_output_memory(double rows, double columns) { check_run_memory(handed_back_bytes(kDouble * rows * columns)); }
+
+double cw_memory_bytes(double points, double grid_values, double ndiv) {
+    const double output = kComplex * points;
+    const double held = output + 2.0 * kDouble * points + kDouble * grid_values + 3.0 * kDouble * ndiv;
+    const double element = 6.0 * kDouble * ndiv;
+    return std::max(held + element, handed_back_bytes(output));
 }
 
 void check_run_memory(double needed) {

@@ -21,7 +21,10 @@
 //       transform (transform_work_bytes), plus the specfold result;
 //     - building the two-way pulse: its transform arrays and work memory;
 //     - the final derivative of one output column: the column, its gradient
-//       and the gradient's temporaries, four columns in all.
+//       and the gradient's temporaries, four columns in all;
+//   or, when it is more, the output as it is handed back: a host that copies
+//   every output into an array of its own (Octave 7 does) holds the output twice
+//   at that moment, when the call's work memory is already released.
 // Small items (element objects, quadrature rules, tables per A-line) are left
 // out; the items above dominate whenever a run comes near the machine's size.
 #ifndef QUARN_COMMON_RUN_MEMORY_H
@@ -61,6 +64,16 @@ RunShape run_shape(const EchoWork& work, int rows, double columns, const Convolu
 RunShape run_shape(const DtshiftWork& work, int rows, double columns, const ConvolutionSettings& convolution,
                    bool transmit_summed, bool receive_summed);
 
+// Copies of an output array that the host makes when the plug-in hands it back:
+// 1 in the Octave build (Octave 7's MEX layer copies every output into an array
+// of its own and frees the plug-in's afterwards), 0 for the project's own host
+// and MATLAB, which take the plug-in's array as it is.
+double host_output_copies();
+
+// The memory that an output of the given bytes holds at its peak: the output,
+// and the host's copies of it as it is handed back.
+double handed_back_bytes(double output_bytes);
+
 // The estimated peak memory of the run, in bytes.
 double run_memory_bytes(const ImagingCall& call, const EchoSpan& span, const RunShape& shape);
 
@@ -72,6 +85,20 @@ void check_run_memory(double needed);
 
 // The estimate of the run, then check_run_memory.
 void check_run_memory(const ImagingCall& call, const EchoSpan& span, const RunShape& shape);
+
+// The refusal of a run whose output alone is larger than the machine, before the
+// pre-passes that size the rest: rows is a lower bound on the rows of every
+// output trace, columns the number of traces.
+void check_output_memory(double rows, double columns);
+
+// The estimated peak memory of a CW field call, in bytes, for points observation
+// points, grid_values doubles held by the grid (three per point of a point list,
+// one per axis value of a lattice) and ndiv quadrature nodes: the complex output
+// and the two real sums that the elements add into, the grid's values, the
+// quadrature rule (three tables of ndiv doubles) and one element operation's
+// node tables (at most six doubles per node); or the output as it is handed
+// back, when that is more (the sums and the grid are released first).
+double cw_memory_bytes(double points, double grid_values, double ndiv);
 
 // A byte count in decimal units (B, kB, MB, GB, TB; 1 kB = 1000 B): one decimal
 // below 10 units and whole units from 10 on ("2.3 TB", "24 GB", "512 MB"),

@@ -32,11 +32,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     size_two_way_pulse(call, pulse);
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
 
-    const auto [span, offsets, rows] = measure_echo_layout(call, call.fs, 1);
+    const double columns = static_cast<double>(call.receive.count) * call.nal;
+    const auto [span, offsets, rows] = measure_echo_layout(call, call.fs, 1, columns);
     ImagingSide& tx = call.transmit;
     ImagingSide& rx = call.receive;
     EchoWork work(call, span);
-    RunShape shape = run_shape(work, rows, static_cast<double>(rx.count) * call.nal,
+    RunShape shape = run_shape(work, rows, columns,
                                echochannels_convolution(nullptr, pulse.length), true, false);
     shape.pulse = &pulse;
     check_run_memory(call, span, shape);

@@ -32,13 +32,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     size_two_way_pulse(call, pulse);
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
 
-    const auto [span, offsets, rows] = measure_echo_layout(call, call.fs, call.dec);
+    const double columns = static_cast<double>(call.transmit.count) * call.receive.count * call.nal;
+    const auto [span, offsets, rows] = measure_echo_layout(call, call.fs, call.dec, columns);
     ImagingSide& tx = call.transmit;
     ImagingSide& rx = call.receive;
     EchoWork work(call, span);
     const std::vector<mwSize> dims = {static_cast<mwSize>(rows), static_cast<mwSize>(tx.count),
                                       static_cast<mwSize>(rx.count), static_cast<mwSize>(call.nal)};
-    RunShape shape = run_shape(work, rows, static_cast<double>(tx.count) * rx.count * call.nal,
+    RunShape shape = run_shape(work, rows, columns,
                                echoduet_convolution(nullptr, pulse.length, call.dec), false, false);
     shape.pulse = &pulse;
     check_run_memory(call, span, shape);

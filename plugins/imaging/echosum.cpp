@@ -30,10 +30,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     size_two_way_pulse(call, pulse);
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
 
-    const auto [span, offsets, rows] = measure_echo_layout(call, call.fs, 1);
+    const double columns = static_cast<double>(call.nal);
+    const auto [span, offsets, rows] = measure_echo_layout(call, call.fs, 1, columns);
     EchoWork work(call, span);
     RunShape shape =
-        run_shape(work, rows, static_cast<double>(call.nal), echosum_convolution(nullptr, pulse.length), true, true);
+        run_shape(work, rows, columns, echosum_convolution(nullptr, pulse.length), true, true);
     shape.pulse = &pulse;
     check_run_memory(call, span, shape);
     check_excitation_values(call);

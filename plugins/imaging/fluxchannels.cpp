@@ -32,12 +32,13 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const TransientOperation transmit_operation = choose_transient_operation(call.transmit.sampled_excitation);
     const TransientOperation receive_operation = choose_transient_operation(call.receive.sampled_excitation);
 
-    const auto [span, offsets, rows] = measure_echo_layout(call, call.fs, 1);
+    const double columns = static_cast<double>(call.receive.count) * call.nal;
+    const auto [span, offsets, rows] = measure_echo_layout(call, call.fs, 1, columns);
     ImagingSide& tx = call.transmit;
     ImagingSide& rx = call.receive;
     EchoWork work(call, span);
     RunShape shape =
-        run_shape(work, rows, static_cast<double>(rx.count) * call.nal, nearfield_convolution(), true, false);
+        run_shape(work, rows, columns, nearfield_convolution(), true, false);
     shape.transient_operations = true;
     check_run_memory(call, span, shape);
     check_excitation_values(call);

@@ -31,13 +31,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const double fs_sim = read_fs_sim(nrhs, prhs, 11, call.fs);
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
 
-    const auto [span, offsets, rows] = measure_echo_layout(call, fs_sim, call.dec);
+    const double columns = static_cast<double>(call.transmit.count) * call.receive.count * call.nal;
+    const auto [span, offsets, rows] = measure_echo_layout(call, fs_sim, call.dec, columns);
     ImagingSide& tx = call.transmit;
     ImagingSide& rx = call.receive;
     DtshiftWork work(call, span, fs_sim);
-    check_run_memory(call, span,
-                     run_shape(work, rows, static_cast<double>(tx.count) * rx.count * call.nal,
-                               glideduet_convolution(call.dec), false, false));
+    check_run_memory(call, span, run_shape(work, rows, columns, glideduet_convolution(call.dec), false, false));
     check_excitation_values(call);
 
     create_echo_output(nlhs, plhs,

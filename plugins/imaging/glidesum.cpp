@@ -27,10 +27,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const double fs_sim = read_fs_sim(nrhs, prhs, 10, call.fs);
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
 
-    const auto [span, offsets, rows] = measure_echo_layout(call, fs_sim, 1);
+    const double columns = static_cast<double>(call.nal);
+    const auto [span, offsets, rows] = measure_echo_layout(call, fs_sim, 1, columns);
     DtshiftWork work(call, span, fs_sim);
-    check_run_memory(call, span,
-                     run_shape(work, rows, static_cast<double>(call.nal), nearfield_convolution(), true, true));
+    check_run_memory(call, span, run_shape(work, rows, columns, nearfield_convolution(), true, true));
     check_excitation_values(call);
 
     create_echo_output(nlhs, plhs, {static_cast<mwSize>(rows), static_cast<mwSize>(call.nal)}, offsets.summed);

@@ -160,31 +160,36 @@ public:
     }
 };
 
-// At a machine size of 1 kB the small run is refused with its estimate, which
-// covers at least the output the run returns at the system's size; at a machine
-// size of that estimate (rounded up in the message) the run goes through.
+// At a machine size of 1 kB the small run is refused; at the size each refusal
+// states (a lower bound from the arguments, then the estimate after the
+// pre-pass, rounded up in the message) it is refused again until the stated
+// size is the estimate, at which it goes through.  The estimate covers at least
+// the output the run returns.
 TEST_P(PluginRunMemory, SmallRunRefusedBelowItsEstimateOnly) {
     const Args args = run(50e6, 1);
+    double machine_size = 1000.0;
     std::string message;
-    {
-        MachineMemory machine(1000.0);
-        message = call(args);
+    for (int round = 0; round < 3; ++round) {
+        {
+            MachineMemory machine(machine_size);
+            message = call(args);
+        }
+        if (message.empty()) break;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(message, m, kRefusal)) << message;
+        const double need = std::stod(m[1].str()) * unit_bytes(m[2].str());
+        ASSERT_GT(need, machine_size) << message;
+        machine_size = need;
     }
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(message, m, kRefusal)) << message;
-    EXPECT_EQ(m[3].str(), "1.0 kB");
-    const double estimate = std::stod(m[1].str()) * unit_bytes(m[2].str());
+    ASSERT_EQ(message, "");
 
     std::vector<mxArray*> out;
     ASSERT_EQ(call(args, &out), "");
     const double output = 8.0 * static_cast<double>(mxGetNumberOfElements(out[0]));
-    EXPECT_GE(estimate, output);
+    EXPECT_GE(machine_size, output);
     // The estimate holds the output, its derivative's columns, two traces and
     // a transform: more than the output, by a factor the run's shape bounds.
-    EXPECT_LE(estimate, 1e9) << message;
-
-    MachineMemory machine(estimate);
-    EXPECT_EQ(call(args), "");
+    EXPECT_LE(machine_size, 1e9);
 }
 
 // An fs typed 1e6 too high with 256 receivers: hundreds of GB, refused on a
@@ -198,7 +203,74 @@ TEST_P(PluginRunMemory, RunOfHundredsOfGigabytesRefused) {
     EXPECT_GE(std::stod(m[1].str()) * unit_bytes(m[2].str()), 100e9) << message;
 }
 
+// 10000 A-lines of one pair with a first scatterer 150 mm deep: their output
+// alone (about 1.6 GB) exceeds a 1 GB machine, which is known before the
+// pre-pass; a second scatterer 100 km deep, which the pre-pass refuses as
+// reaching past 32-bit sample numbers, shows that the pre-pass was not run.
+TEST_P(PluginRunMemory, OutputLargerThanTheMachineRefusedBeforeThePrePass) {
+    const std::vector<double> ones(10000, 1.0), zeros(10000, 0.0);
+    mxArray* tx = transducer_array(arena, {rect(0.0, ones, zeros)});
+    mxArray* rx = transducer_array(arena, {rect(0.0, ones, zeros)});
+    Args args = imaging_arguments(arena, tx, rx, scatterers(arena, {{0.0, 0.0, 0.15, 1.0}, {0.0, 0.0, 1e5, 1.0}}),
+                                  50e6, 4, 10000, pulse(arena, 5e6, 0.6e-6), pulse(arena, 5e6, 0.6e-6));
+    if (GetParam().dec_factor) args.push_back(arena.scalar(1));
+    MachineMemory machine(1e9);
+    const std::string message = call(args);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(message, m, kRefusal)) << message;
+    EXPECT_EQ(m[3].str(), "1.0 GB");
+    // Two samples per 1540 m/s two-way travel of 0.15 m at 50 MHz, eight bytes each.
+    EXPECT_GE(std::stod(m[1].str()) * unit_bytes(m[2].str()), 8.0 * 2.0 * (0.3 / 1540.0 * 50e6) * 10000) << message;
+}
+
 INSTANTIATE_TEST_SUITE_P(AllImagingPlugins, PluginRunMemory, ::testing::ValuesIn(kImagingPlugins),
                          [](const ::testing::TestParamInfo<ImagingPlugin>& info) { return std::string(info.param.name); });
+
+// The CW plug-ins refuse a call larger than the machine before they take its
+// output or quadrature tables: ndiv = 1e9 (72 bytes per node: the rule's three
+// tables and an element's six) and a lattice of 2e9 points (an output of 16
+// bytes, two sums of 8 and an axis value of 8 per point).
+TEST(CwRunMemory, CallsLargerThanTheMachineRefused) {
+    Arena arena;
+    MachineMemory machine(24e9);
+    mxArray* rect_element = arena.structure({{"shape", testutil::create_chars("rect")},
+                                             {"width", arena.scalar(1e-3)},
+                                             {"height", arena.scalar(2e-3)},
+                                             {"center", row({0.0, 0.0, 0.0})},
+                                             {"euler", row({0.0, 0.0, 0.0})}});
+    mxArray* disc_element = arena.structure({{"shape", testutil::create_chars("circ")},
+                                             {"radius", arena.scalar(1e-3)},
+                                             {"center", row({0.0, 0.0, 0.0})},
+                                             {"euler", row({0.0, 0.0, 0.0})}});
+    auto lattice = [&](double xmax, double dx) {
+        return arena.structure({{"xmin", arena.scalar(0.0)},
+                                {"xmax", arena.scalar(xmax)},
+                                {"ymin", arena.scalar(0.0)},
+                                {"ymax", arena.scalar(0.0)},
+                                {"zmin", arena.scalar(0.01)},
+                                {"zmax", arena.scalar(0.01)},
+                                {"delta", row({dx, 0.0, 0.0})}});
+    };
+    struct Case {
+        const char* plugin;
+        double xmax, dx, ndiv;
+        const char* need;
+    };
+    const Case cases[] = {
+        {"floatwave", 0.0, 0.0, 1e9, "73 GB"},       {"lanewave", 0.0, 0.0, 1e9, "73 GB"},
+        {"taperwave", 0.0, 0.0, 1e9, "73 GB"},       {"floatwave", 2.0, 1e-9, 4, "81 GB"},
+        {"taperwave", 2.0, 1e-9, 4, "81 GB"},
+    };
+    for (const Case& c : cases) {
+        const bool taper = std::string(c.plugin) == "taperwave";
+        Args args = {taper ? disc_element : rect_element, lattice(c.xmax, c.dx), medium(arena), arena.scalar(c.ndiv),
+                     arena.scalar(1e6)};
+        if (taper) args.push_back(arena.scalar(0));
+        mexhost::Plugin plugin(mexhost::plugin_path(c.plugin));
+        EXPECT_EQ(testutil::call_error(plugin, arena, 1, args),
+                  std::string("This run needs about ") + c.need + " of memory; the machine has 24 GB.\n")
+            << c.plugin << " ndiv " << c.ndiv << " dx " << c.dx;
+    }
+}
 
 }  // namespace

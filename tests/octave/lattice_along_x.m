@@ -1,0 +1,9 @@
+function g = lattice_along_x(n)
+% LATTICE_ALONG_X  A coordinate grid of n points from x = -1 mm to 1 mm at z = 10 mm.
+  step = 0;
+  if n > 1
+    step = 2e-3 / (n - 1);
+  end
+  g = struct('xmin', -1e-3, 'xmax', 1e-3, 'ymin', 0, 'ymax', 0, 'zmin', 10e-3, 'zmax', 10e-3, ...
+             'delta', [step 0 0]);
+end

@@ -1,0 +1,91 @@
+function test_peak_memory()
+% What a run holds at its peak is what the plug-ins' refusal of a run larger than
+% the machine counts.  For each imaging plug-in a child Octave runs n A-lines of
+% linear_array_run and another child 2n, each reporting its peak resident size
+% (VmHWM); n is chosen so that the two outputs, held twice as Octave copies an
+% output when it is handed back, differ by some 120 MB.  The difference per
+% A-line must not exceed the estimate per A-line, read from the plug-in's refusal
+% of the same run with about four times the machine's memory in A-lines; and it
+% must be at least 0.8 of it, since an estimate far above what runs hold refuses
+% runs that fit.  The allowance of 2 MB on the difference covers what VmHWM moves
+% between runs of one size (a few hundred kB: Octave's own small arrays, the
+% allocator's pages); the estimate, stated to two or three digits and rounded up,
+% is read as stated.
+%
+% The CW plug-ins: a call of ndiv = 1e9 (72 GB of quadrature tables) is refused
+% in a child that stays below 300 MB; lattices of 1e6 and 2e6 points differ in
+% peak by no more than the estimate's 40 bytes per point of a lattice along x
+% (a complex output and two real sums of 16 bytes each, one axis value of 8).
+  machine = machine_bytes();
+  if isempty(machine)
+    printf('test_peak_memory: the machine holds more than the largest CW call needs; skipped\n');
+    return
+  end
+  names = imaging_plugins();
+  for p = names
+    one = linear_array_run(p{1}, 1);
+    output = 8 * numel(one);
+    n = ceil(60e6 / output);
+    nal = ceil(4 * machine / (2 * output));
+    message = '';
+    try
+      linear_array_run(p{1}, nal);
+    catch e
+      message = e.message;
+    end
+    need = stated_bytes(message, 'needs about');
+    assert(~isempty(need), '%s with %d A-lines: not refused by its memory estimate: %s', p{1}, nal, message);
+    estimate = need / nal;
+
+    peaks = [child_peak(sprintf('linear_array_run(''%s'', %d);', p{1}, n)), ...
+             child_peak(sprintf('linear_array_run(''%s'', %d);', p{1}, 2 * n))];
+    measured = (peaks(2) - peaks(1)) / n;
+    printf('%s: %.0f A-lines differ by %.1f MB; per A-line %.4f MB measured, %.4f MB estimated (%.3f)\n', ...
+           p{1}, n, (peaks(2) - peaks(1)) / 1e6, measured / 1e6, estimate / 1e6, measured / estimate);
+    assert(peaks(2) - peaks(1) <= estimate * n + 2e6, ...
+           '%s: %d more A-lines took %.1f MB more at the peak, the estimate %.1f MB', ...
+           p{1}, n, (peaks(2) - peaks(1)) / 1e6, estimate * n / 1e6);
+    assert(measured >= 0.8 * estimate, '%s: the estimate per A-line %.3f MB is far above the %.3f MB measured', ...
+           p{1}, estimate / 1e6, measured / 1e6);
+  end
+
+  cw = 'p = floatwave(one_rect_element(), lattice_along_x(1), default_medium(), 1e9, 1e6)';
+  [code, out] = child_octave(['try, ', cw, '; printf(''not refused\n''); catch e, disp(e.message); end; ', ...
+                              'report_peak();'], 600);
+  assert(code == 0, 'the child Octave ended with status %d:\n%s', code, out);
+  assert(~isempty(regexp(out, 'This run needs about [0-9.]+ GB of memory', 'once')), 'ndiv = 1e9 not refused:\n%s', out);
+  assert(stated_bytes(out, 'peak') < 300e6, 'the child grew past 300 MB:\n%s', out);
+
+  cw = 'p = floatwave(one_rect_element(), lattice_along_x(%d), default_medium(), 2, 1e6);';
+  peaks = [child_peak(sprintf(cw, 1e6)), child_peak(sprintf(cw, 2e6))];
+  printf('floatwave: 1e6 more points differ by %.1f MB at the peak\n', (peaks(2) - peaks(1)) / 1e6);
+  assert(peaks(2) - peaks(1) <= 40e6 + 2e6, '1e6 more points took %.1f MB more', (peaks(2) - peaks(1)) / 1e6);
+end
+
+function bytes = machine_bytes()
+% The machine's memory as the plug-ins state it, from the refusal of a CW call of
+% 2^31 - 1 nodes (155 GB of tables); empty when the machine holds more.
+  bytes = [];
+  try
+    p = floatwave(one_rect_element(), lattice_along_x(1), default_medium(), 2^31 - 1, 1e6);
+  catch e
+    bytes = stated_bytes(e.message, 'the machine has');
+  end
+end
+
+function bytes = stated_bytes(text, lead)
+% The byte count that follows lead in text ("needs about 2.3 TB", "peak 81 MB").
+  bytes = [];
+  t = regexp(text, [lead, ' ([0-9.]+) (B|kB|MB|GB|TB)'], 'tokens', 'once');
+  if ~isempty(t)
+    bytes = str2double(t{1}) * 10^(3 * (find(strcmp(t{2}, {'B', 'kB', 'MB', 'GB', 'TB'})) - 1));
+  end
+end
+
+function bytes = child_peak(statement)
+% The peak resident size of a child Octave that runs statement.
+  [code, out] = child_octave([statement, ' report_peak();'], 900);
+  assert(code == 0, 'the child Octave (%s) ended with status %d:\n%s', statement, code, out);
+  bytes = stated_bytes(out, 'peak');
+  assert(~isempty(bytes), 'no peak in the output of the child:\n%s', out);
+end
