@@ -1,11 +1,16 @@
 #include "core/coordinate_grid.h"
 
+#include "core/mex_values.h"
+
 #include "core/mex_arrays.h"
 #include "core/numeric_helpers.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -32,13 +37,25 @@ const char kEmptyList[] = "A list of observation points needs at least one point
 // unset one).
 const mxArray* field_of(const mxArray* s, const char* name) { return mxGetField(s, 0, name); }
 
-// The numeric value of a lattice bound; a field that holds no number ends the call.
+// Ends the call with "Coordinate grid field "<name>" <problem>".
+[[noreturn]] void refuse_grid_field(const char* name, const std::string& problem) {
+    const std::string text = std::string("Coordinate grid field \"") + name + "\" " + problem;
+    stop(text.c_str());
+}
+
+// The value of a lattice bound: one real finite number.  A field that holds no
+// number ends the call as before; a complex value, several values and a value
+// that is not finite (every point would be NaN) end it naming the field.
 double scalar_field(const mxArray* v, const char* name) {
     if (!(mxIsNumeric(v) || mxIsLogical(v)) || mxIsEmpty(v)) {
         mexPrintf("Expecting '%s' as a number, but this field holds no numeric value\n", name);
         stop(kLatticeset);
     }
-    return mxGetScalar(v);
+    double value = 0.0;
+    const NumberFault fault = read_number(v, &value);
+    if (fault != NumberFault::none) refuse_grid_field(name, number_fault_text(fault, v));
+    if (!std::isfinite(value)) refuse_grid_field(name, "must be a finite number.");
+    return value;
 }
 
 struct AxisMessages {
@@ -97,14 +114,17 @@ bool CoordinateGrid::allocate_memory_and_set_values(mxArray const** s) {
         // Column-major M-by-3 (or wider) real doubles; one point per row.
         const std::size_t rows = mxGetM(c);
         const std::size_t cols = mxIsEmpty(c) ? 0 : mxGetNumberOfElements(c) / (rows == 0 ? 1 : rows);
-        if (!is_full_real_double(c) || rows < 1 || cols < 3 ||
+        // Doubles are read in place; other real classes as a copy of their values.
+        std::vector<double> values;
+        const bool in_place = is_full_real_double(c);
+        if ((!in_place && read_numbers(c, &values) != NumberFault::none) || rows < 1 || cols < 3 ||
             rows > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
             mexPrintf("Expecting 'coordinates' as an M by 3 array of real doubles, but instead, coordinates is "
                       "%lld by %lld of class %s%s\n",
                       static_cast<long long>(rows), static_cast<long long>(mxGetN(c)), mxGetClassName(c), mxIsComplex(c) ? " (complex)" : "");
             stop(kCoordinatesMessage);
         }
-        return CoordinateGridVector(mxGetPr(c), static_cast<int>(rows));
+        return CoordinateGridVector(in_place ? mxGetPr(c) : values.data(), static_cast<int>(rows));
     }
 
     static const char* const kBounds[6] = {"xmin", "xmax", "ymin", "ymax", "zmin", "zmax"};
@@ -133,12 +153,13 @@ bool CoordinateGrid::allocate_memory_and_set_values(mxArray const** s) {
                   static_cast<long long>(m), static_cast<long long>(n));
         stop(kDeltaMessage);
     }
-    if (!is_full_real_double(delta)) {
-        mexPrintf("Expecting 'delta' as a vector of 3 real doubles, but delta is of class %s%s\n",
+    std::vector<double> d;
+    if (read_numbers(delta, &d) != NumberFault::none) {
+        mexPrintf("Expecting 'delta' as a vector of 3 real numbers, but delta is of class %s%s\n",
                   mxGetClassName(delta), mxIsComplex(delta) ? " (complex)" : "");
         stop(kDeltaMessage);
     }
-    const double* d = mxGetPr(delta);
+    if (!all_finite(d.data(), 3)) refuse_grid_field("delta", "must hold three finite numbers.");
     return RegularCoordinateGrid(bound[0], bound[1], bound[2], bound[3], bound[4], bound[5], d[0], d[1], d[2]);
 }
 

@@ -1,4 +1,5 @@
 #include "core/excitation_function.h"
+#include "core/mex_values.h"
 #include "core/mex_arrays.h"
 
 #include "core/excitation_pulses.h"
@@ -36,15 +37,6 @@ const char* const kAnalyticFields[] = {"type", "A0", "f0", "pulse_width", "B"};
     std::abort();  // not reached: mexErrMsgTxt ends the call
 }
 
-// The dimensions of a as text: "2 x 30".
-std::string size_text(const mxArray* a) {
-    const mwSize* dims = mxGetDimensions(a);
-    const mwSize nd = mxGetNumberOfDimensions(a);
-    std::string text;
-    for (mwSize d = 0; d < nd; ++d) text += (d == 0 ? "" : " x ") + std::to_string(static_cast<long long>(dims[d]));
-    return text;
-}
-
 // True when at most one dimension of a is above 1: a row, a column, or a vector
 // along a higher dimension, whose values in storage order are its samples.
 bool is_vector(const mxArray* a) {
@@ -68,7 +60,7 @@ void check_signal(const mxArray* a) {
     if (!is_full_real_double(a) || mxGetNumberOfElements(a) == 0) mexErrMsgTxt(kBadSignal);
     if (!is_vector(a)) {
         // A matrix would be read column by column, mixing its rows.
-        refuse_field("signal", ("must be a row or a column of samples, not a " + size_text(a) + " array.").c_str());
+        refuse_field("signal", ("must be a row or a column of samples, not a " + array_size_text(a) + " array.").c_str());
     }
     const double* v = mxGetPr(a);
     const std::size_t n = mxGetNumberOfElements(a);
@@ -91,10 +83,10 @@ void check_clip_threshold(double c) {
 
 // A field holding one real number (numeric or logical).
 double read_scalar(const mxArray* s, mwIndex i, const char* name) {
-    const mxArray* v = mxGetField(s, i, name);
-    if (v == nullptr || !(mxIsNumeric(v) || mxIsLogical(v)) || mxIsComplex(v) || mxGetNumberOfElements(v) != 1)
+    double value = 0.0;
+    if (read_number(mxGetField(s, i, name), &value) != NumberFault::none)
         refuse_field(name, "must be a real numeric scalar.");
-    return mxGetScalar(v);
+    return value;
 }
 
 // Refuses a value of field name that is NaN or infinite: every sample of the

@@ -1,5 +1,7 @@
 #include "core/medium.h"
 
+#include "core/mex_values.h"
+
 #include <string>
 
 namespace {
@@ -11,13 +13,16 @@ const char* const kFields[] = {"soundspeed",          "density",           "atte
 const char kMalformed[] =
     "Medium object is not structured correctly. Please see the documentation for the correct structure.";
 
+// One real number (a complex value or several values name the field too).
 double read_field(const mxArray* s, const char* name) {
     const mxArray* v = mxGetField(s, 0, name);
-    if (v == nullptr || !(mxIsNumeric(v) || mxIsLogical(v)) || mxIsEmpty(v)) {
-        std::string text = std::string("Medium field \"") + name + "\" must hold a numeric value.";
-        mexErrMsgTxt(text.c_str());
-    }
-    return mxGetScalar(v);
+    const std::string field = std::string("Medium field \"") + name + "\" ";
+    if (v == nullptr || !(mxIsNumeric(v) || mxIsLogical(v)) || mxIsEmpty(v))
+        mexErrMsgTxt((field + "must hold a numeric value.").c_str());
+    double value = 0.0;
+    const NumberFault fault = read_number(v, &value);
+    if (fault != NumberFault::none) mexErrMsgTxt((field + number_fault_text(fault, v)).c_str());
+    return value;
 }
 
 }  // namespace

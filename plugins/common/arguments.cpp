@@ -1,5 +1,7 @@
 #include "arguments.h"
 
+#include "core/mex_values.h"
+
 #include "transducers/circular_transducer.h"
 #include "transducers/rectangular_transducer.h"
 #include "transducers/ring_transducer.h"
@@ -15,6 +17,27 @@ const char* const kNotFiniteNumber = "must be a finite number.";
 const char* const kNotFiniteTriple = "must hold three finite numbers.";
 const char* const kNotFiniteNumbers = "must hold finite numbers.";
 const char* const kFiniteOrNaNNumbers = "must hold finite numbers or NaN.";
+
+std::string field_number(const mxArray* s, int item, const char* field, const std::string& what, double* value) {
+    const mxArray* v = mxGetField(s, static_cast<mwIndex>(item), field);
+    NumberFault fault = read_number(v, value);
+    if (fault == NumberFault::none) return "";
+    if (fault == NumberFault::not_one && mxIsEmpty(v)) fault = NumberFault::not_numeric;
+    return field_message(what, item, field, number_fault_text(fault, v).c_str());
+}
+
+std::string argument_number(const mxArray* a, const char* name, double* value, const char* generic) {
+    const NumberFault fault = read_number(a, value);
+    if (fault == NumberFault::none) return "";
+    if (generic != nullptr && (fault != NumberFault::not_one || mxIsEmpty(a))) return generic;
+    return std::string(name) + " " + number_fault_text(fault, a);
+}
+
+const char* flat_geometry_problem(const ShapeCode& code, double v) {
+    const bool flat = code.shape == ElementShape::circ || code.shape == ElementShape::ring ||
+                      code.shape == ElementShape::rect;
+    return flat && v < 0.0 ? "must not be negative." : nullptr;
+}
 
 int truncate_to_int32(double v) {
     // NaN and values whose truncation does not fit 32 bits give the most negative

@@ -7,6 +7,7 @@
 #include <string>
 
 class Transducer;
+struct ShapeCode;
 
 // A value truncated toward zero to a 32-bit integer, as MATLAB counts are read.
 // NaN and values beyond the 32-bit range read as the most negative integer, so
@@ -29,6 +30,22 @@ bool display_flag_set(const mxArray* a);
 // The text of a structure element's field about one item, item counted from 0:
 // "<what> <item + 1>: field "<field>" <problem>".
 std::string field_message(const std::string& what, int item, const char* field, const char* problem);
+
+// Reads field of structure element item (counted from 0) of s as one real
+// number (read_number) into *value.  Returns "" when it is one, otherwise the
+// refusal: field_message(what, item, field, problem) with the problem of
+// number_fault_text (an empty array counting as "must be a number.").
+std::string field_number(const mxArray* s, int item, const char* field, const std::string& what, double* value);
+
+// The refusal of an argument that is not one real number: "<name> " and the
+// problem of number_fault_text; "" when a is one real number (read into *value).
+// generic, when given, stands for the missing, non-numeric, empty and complex
+// cases (an argument's own message of long standing).
+std::string argument_number(const mxArray* a, const char* name, double* value, const char* generic = nullptr);
+
+// The problem of a geometry value v of a flat element (disc, ring, rectangle),
+// whose sizes cannot be negative: "must not be negative.", or null.
+const char* flat_geometry_problem(const ShapeCode& code, double v);
 
 // The problem texts of field_message for values that are not finite.
 extern const char* const kNotFiniteNumber;   // one scalar

@@ -3,6 +3,7 @@
 #include "arguments.h"
 #include "core/coordinate_grid.h"
 #include "core/matlab_calls.h"
+#include "core/mex_values.h"
 #include "core/medium.h"
 #include "core/mex_arrays.h"
 #include "core/numeric_helpers.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 void ElementList::clear() {
     for (Transducer* t : items_) delete t;
@@ -33,13 +35,12 @@ std::string element_field_message(int i, const char* field, const char* what) {
     return field_message("Transducer element", i, field, what);
 }
 
-// A scalar geometry, amplitude or phase value of element i.
+// A scalar geometry, amplitude or phase value of element i: one real number.
 double read_scalar(const mxArray* array, int i, const char* field, ElementList& elements) {
-    const mxArray* v = mxGetField(array, static_cast<mwIndex>(i), field);
-    if (v == nullptr) refuse(elements, element_field_message(i, field, "is missing."));
-    if (!(mxIsNumeric(v) || mxIsLogical(v)) || mxIsEmpty(v))
-        refuse(elements, element_field_message(i, field, "must be a number."));
-    return mxGetScalar(v);
+    double value = 0.0;
+    const std::string problem = field_number(array, i, field, "Transducer element", &value);
+    if (!problem.empty()) refuse(elements, problem);
+    return value;
 }
 
 // read_scalar that must also be a finite number.
@@ -49,14 +50,15 @@ double read_finite_scalar(const mxArray* array, int i, const char* field, Elemen
     return v;
 }
 
-// The three doubles of element i's "center" or "euler".
-double* read_triple(const mxArray* array, int i, const char* field, ElementList& elements) {
+// The three values of element i's "center" or "euler" (of any real numeric class).
+std::vector<double> read_triple(const mxArray* array, int i, const char* field, ElementList& elements) {
     const mxArray* v = mxGetField(array, static_cast<mwIndex>(i), field);
     if (v == nullptr) refuse(elements, element_field_message(i, field, "is missing."));
-    if (!is_full_real_double(v) || mxGetNumberOfElements(v) < 3)
-        refuse(elements, element_field_message(i, field, "must hold three real double values."));
-    if (!all_finite(mxGetPr(v), 3)) refuse(elements, element_field_message(i, field, kNotFiniteTriple));
-    return mxGetPr(v);
+    std::vector<double> values;
+    if (read_numbers(v, &values) != NumberFault::none || values.size() < 3)
+        refuse(elements, element_field_message(i, field, "must hold three real values."));
+    if (!all_finite(values.data(), 3)) refuse(elements, element_field_message(i, field, kNotFiniteTriple));
+    return values;
 }
 
 }  // namespace
@@ -82,15 +84,19 @@ void read_transducer_array(const mxArray* array, int i, ElementList& elements) {
     }
     // The geometry fields of the shape, in order; each must be a finite number.
     double g[3] = {0.0, 0.0, 0.0};
-    for (int f = 0; f < code->field_count; ++f) g[f] = read_finite_scalar(array, i, code->fields[f], elements);
+    for (int f = 0; f < code->field_count; ++f) {
+        g[f] = read_finite_scalar(array, i, code->fields[f], elements);
+        if (const char* problem = flat_geometry_problem(*code, g[f]))
+            refuse(elements, element_field_message(i, code->fields[f], problem));
+    }
     Transducer* t = new_shape_element(*code, g);
     elements.push_back(t);
     // The weight amplitude * e^(i phase), as the weighted constructors form it.
     t->set_amplitude(amplitude);
     t->set_phase(phase);
 
-    t->set_center(read_triple(array, i, "center", elements));
-    t->set_euler(read_triple(array, i, "euler", elements));
+    t->set_center(read_triple(array, i, "center", elements).data());
+    t->set_euler(read_triple(array, i, "euler", elements).data());
     if (mxGetField(array, static_cast<mwIndex>(i), "complex_weight") != nullptr)
         refuse(elements,
                "QUARN no longer uses the complex_weight property. Please use phase and amplitude instead.");
@@ -146,7 +152,8 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
     // the quadrature tables are taken.  ndiv is checked after the grid; here a
     // value that its check refuses counts as no nodes.
     const mxArray* ndiv_arg = prhs[3];
-    const double ndiv_guess = mxIsNumeric(ndiv_arg) && !mxIsEmpty(ndiv_arg) ? mxGetScalar(ndiv_arg) : 0.0;
+    double ndiv_guess = 0.0;
+    if (read_number(ndiv_arg, &ndiv_guess) != NumberFault::none) ndiv_guess = 0.0;
     const double nodes = ndiv_guess >= 1.0 && ndiv_guess < 2147483648.0 ? std::trunc(ndiv_guess) : 0.0;
     grid.before_taking = [nodes](int points, double values) {
         check_run_memory(cw_memory_bytes(static_cast<double>(points), values, nodes));
@@ -157,22 +164,31 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
     medium = Medium(prhs + 2);
     check_attenuating_medium(medium);
 
-    if (!mxIsNumeric(prhs[3]) || mxIsEmpty(prhs[3])) mexErrMsgTxt("ndiv must be an integer.\n");
     // Truncated when the quadrature is sized, after the arguments that follow.
-    const double ndiv_value = mxGetScalar(prhs[3]);
+    double ndiv_value = 0.0;
+    if (!mxIsNumeric(prhs[3]) || mxIsEmpty(prhs[3])) mexErrMsgTxt("ndiv must be an integer.\n");
+    std::string problem = argument_number(prhs[3], "ndiv", &ndiv_value);
+    if (!problem.empty()) mexErrMsgTxt(problem.c_str());
 
-    if (mxIsComplex(prhs[4]) || !mxIsNumeric(prhs[4]) || mxIsEmpty(prhs[4])) mexErrMsgTxt(plugin.frequency_message);
-    medium._f0 = mxGetScalar(prhs[4]);
+    problem = argument_number(prhs[4], "Frequency", &medium._f0, plugin.frequency_message);
+    if (!mxIsNumeric(prhs[4])) problem = plugin.frequency_message;
+    if (!problem.empty()) mexErrMsgTxt(problem.c_str());
     // A frequency not above 1e-10 is "unset" to the field operations (the 1 MHz
-    // default of floatwave and lanewave); one that is not finite has no meaning.
+    // default of floatwave and lanewave); one that is not finite has no meaning,
+    // and a negative one would take the default wavenumber with a growing
+    // attenuation (or the conjugate field).
     if (!std::isfinite(medium._f0)) mexErrMsgTxt("Frequency must be a finite number.");
+    if (medium._f0 < 0.0) mexErrMsgTxt("Frequency must not be negative.");
 
     int selector = 0;
     if (plugin.apodization_selector) {
-        if (!mxIsNumeric(prhs[5]) || mxIsEmpty(prhs[5]))
-            mexErrMsgTxt("Apodization method must be an integer. See documentation for details.\n");
+        const char* kSelector = "Apodization method must be an integer. See documentation for details.\n";
+        if (!mxIsNumeric(prhs[5]) || mxIsEmpty(prhs[5])) mexErrMsgTxt(kSelector);
+        double value = 0.0;
+        problem = argument_number(prhs[5], "Apodization method", &value);
+        if (!problem.empty()) mexErrMsgTxt(problem.c_str());
         // NaN and values beyond 32 bits read as the most negative integer: refused too.
-        selector = truncate_to_int32(mxGetScalar(prhs[5]));
+        selector = truncate_to_int32(value);
         if (selector < 0 || selector > 4)
             mexErrMsgTxt(
                 "Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.\n");

@@ -1,5 +1,7 @@
 #include "dtshift.h"
 
+#include "arguments.h"
+
 #include "cw_frame.h"
 
 #include "core/excitation_function.h"
@@ -51,11 +53,11 @@ double interpolate(const double* p, std::size_t n, double x) {
 
 double read_fs_sim(int nrhs, const mxArray* prhs[], int max_arguments, double fs) {
     if (nrhs != max_arguments) return 4.0 * fs;
-    const mxArray* a = prhs[max_arguments - 1];
-    if (a == nullptr || !mxIsNumeric(a) || mxIsComplex(a) || mxIsEmpty(a))
-        mexErrMsgTxt("fs_sim must be a real number greater than 0.\n");
-    const double v = mxGetScalar(a);
-    if (v == 0.0 || !std::isfinite(v)) mexErrMsgTxt("fs_sim must be a real number greater than 0.\n");
+    const char* message = "fs_sim must be a real number greater than 0.\n";
+    double v = 0.0;
+    const std::string problem = argument_number(prhs[max_arguments - 1], "fs_sim", &v, message);
+    if (!problem.empty()) mexErrMsgTxt(problem.c_str());
+    if (v == 0.0 || !std::isfinite(v)) mexErrMsgTxt(message);
     return v;
 }
 

@@ -5,6 +5,7 @@
 #include "medium_checks.h"
 
 #include "core/excitation_function.h"
+#include "core/mex_values.h"
 #include "core/numeric_helpers.h"
 #include "core/scatterer.h"
 #include "core/transducer.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,35 +24,45 @@ bool is_real_number(const mxArray* a) {
     return a != nullptr && mxIsNumeric(a) && !mxIsComplex(a) && mxGetNumberOfElements(a) >= 1;
 }
 
-// Element i's field name as a real scalar; a missing or unusable value ends the
-// call with a message naming the field.
-double field_scalar(const mxArray* s, mwIndex i, const char* name, const char* what) {
+// Element i's field name as one real finite number; who names the item (counted
+// from 1) in the messages refusing several values or a value that is not finite,
+// and hint, when given, follows the message refusing several values.  A
+// missing, non-numeric, empty or complex value ends the call with
+// "<what> field "<name>" is missing or not a real number.".
+double finite_field_scalar(const mxArray* s, mwIndex i, const char* name, const char* what, const std::string& who,
+                           const char* hint = nullptr) {
     const mxArray* v = mxGetField(s, i, name);
-    if (!is_real_number(v)) {
+    double value = 0.0;
+    const std::string problem = field_number(s, static_cast<int>(i), name, who, &value);
+    if (!problem.empty()) {
+        if (is_real_number(v) && mxGetNumberOfElements(v) > 1)
+            mexErrMsgTxt((problem + (hint != nullptr ? hint : "")).c_str());
         std::string text = std::string(what) + " field \"" + name + "\" is missing or not a real number.\n";
         mexErrMsgTxt(text.c_str());
     }
-    return mxGetScalar(v);
+    if (!std::isfinite(value)) mexErrMsgTxt(field_message(who, static_cast<int>(i), name, kNotFiniteNumber).c_str());
+    return value;
 }
 
-// field_scalar that must also be a finite number; who names the item (counted
-// from 1) in the message refusing a value that is not.
-double finite_field_scalar(const mxArray* s, mwIndex i, const char* name, const char* what, const std::string& who) {
-    const double v = field_scalar(s, i, name, what);
-    if (!std::isfinite(v)) mexErrMsgTxt(field_message(who, static_cast<int>(i), name, kNotFiniteNumber).c_str());
-    return v;
-}
-
-// Element i's field name as three finite doubles (a position or Euler angles).
-double* field_triple(const mxArray* s, mwIndex i, const char* name, const std::string& who) {
-    const mxArray* v = mxGetField(s, i, name);
-    if (!is_full_real_double(v) || mxGetNumberOfElements(v) < 3) {
+// Element i's field name as three finite values of any real numeric class (a
+// position or Euler angles).
+std::vector<double> field_triple(const mxArray* s, mwIndex i, const char* name, const std::string& who) {
+    std::vector<double> values;
+    if (read_numbers(mxGetField(s, i, name), &values) != NumberFault::none || values.size() < 3) {
         std::string text = std::string("Transducer field \"") + name + "\" must hold three real numbers.\n";
         mexErrMsgTxt(text.c_str());
     }
-    if (!all_finite(mxGetPr(v), 3))
+    if (!all_finite(values.data(), 3))
         mexErrMsgTxt(field_message(who, static_cast<int>(i), name, kNotFiniteTriple).c_str());
-    return mxGetPr(v);
+    return values;
+}
+
+// An argument read as one real number into *value: message ends the call when it
+// is not a real number (missing, non-numeric, empty or complex), and
+// "<name> must be one number, not a M x N array." when it holds several.
+void read_argument(const mxArray* a, const char* name, const char* message, double* value) {
+    const std::string problem = argument_number(a, name, value, message);
+    if (!problem.empty()) mexErrMsgTxt(problem.c_str());
 }
 
 int element_count(const mxArray* a) {
@@ -59,18 +71,18 @@ int element_count(const mxArray* a) {
                                                                          : static_cast<int>(n);
 }
 
-// The per-A-line vector of element e (amplitudes or time delays): refuses a count
-// other than nal and values that are not real doubles.
-const double* per_aline_values(const mxArray* a, mwIndex e, const char* name, int nal, const char* count_message,
-                               bool print_counts, const char* class_message) {
+// The per-A-line vector of element e (amplitudes or time delays), of any real
+// numeric class, into *values: refuses a count other than nal and values that
+// are not real numbers.
+void per_aline_values(const mxArray* a, mwIndex e, const char* name, int nal, const char* count_message,
+                      bool print_counts, const char* class_message, std::vector<double>* values) {
     const mxArray* v = mxGetField(a, e, name);
     const std::size_t count = v == nullptr ? 0 : mxGetNumberOfElements(v);
     if (count != static_cast<std::size_t>(nal)) {
         if (print_counts) mexPrintf("%d amplitudes and %d A-lines\n", static_cast<int>(count), nal);
         mexErrMsgTxt(count_message);
     }
-    if (!is_full_real_double(v)) mexErrMsgTxt(class_message);
-    return mxGetPr(v);
+    if (read_numbers(v, values) != NumberFault::none) mexErrMsgTxt(class_message);
 }
 
 // The element messages of a side: "Transmit transducer element" or "Receive ...".
@@ -84,7 +96,11 @@ Transducer* create_element(const mxArray* a, mwIndex e, const std::string& text,
     const ShapeCode* code = find_shape_code(text);
     if (code == nullptr) mexErrMsgTxt("Invalid transducer shape identifier.\n");
     double g[3] = {0.0, 0.0, 0.0};
-    for (int f = 0; f < code->field_count; ++f) g[f] = finite_field_scalar(a, e, code->fields[f], "Transducer", who);
+    for (int f = 0; f < code->field_count; ++f) {
+        g[f] = finite_field_scalar(a, e, code->fields[f], "Transducer", who);
+        if (const char* problem = flat_geometry_problem(*code, g[f]))
+            mexErrMsgTxt(field_message(who, static_cast<int>(e), code->fields[f], problem).c_str());
+    }
     return new_shape_element(*code, g);
 }
 
@@ -163,8 +179,7 @@ void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray
     call.density = call.medium._rho_density;
     call.soundspeed = call.medium._soundspeed;
 
-    if (!is_real_number(prhs[4])) mexErrMsgTxt("fs must be be a real number.\n");
-    call.fs = mxGetScalar(prhs[4]);
+    read_argument(prhs[4], "fs", "fs must be be a real number.\n", &call.fs);
     // Every sample index of the call is a time times fs.
     if (!(call.fs > 0.0)) mexErrMsgTxt("fs must be greater than 0.\n");
     // The final scales hold dt^3 (and dt^2): beyond these bounds they leave the
@@ -172,12 +187,13 @@ void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray
     if (!(call.fs >= kLowestFs && call.fs <= kHighestFs)) mexErrMsgTxt("fs must lie between 1e-100 and 1e100.");
     call.dt = 1.0 / call.fs;
 
-    if (!is_real_number(prhs[5])) mexErrMsgTxt("ndiv must be a real number.\n");
     // Truncated when the quadrature is sized, after the number of A-lines.
-    const double ndiv = mxGetScalar(prhs[5]);
+    double ndiv = 0.0;
+    read_argument(prhs[5], "ndiv", "ndiv must be a real number.\n", &ndiv);
 
-    if (!is_real_number(prhs[6])) mexErrMsgTxt("Number of A-lines must be a real number.");
-    call.nal = truncate_count(mxGetScalar(prhs[6]), "Number of A-lines");
+    double nal = 0.0;
+    read_argument(prhs[6], "Number of A-lines", "Number of A-lines must be a real number.", &nal);
+    call.nal = truncate_count(nal, "Number of A-lines");
     if (call.nal < 1) mexErrMsgTxt("Number of A-lines must be greater than zero.");
 
     call.ndiv = truncate_count(ndiv, "ndiv");
@@ -190,8 +206,9 @@ void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray
 
 int read_dec_factor(const mxArray* a) {
     const char* message = "dec_factor must be a real number greater than 1.\n";
-    if (!is_real_number(a)) mexErrMsgTxt(message);
-    const int dec = truncate_count(mxGetScalar(a), "dec_factor");
+    double value = 0.0;
+    read_argument(a, "dec_factor", message, &value);
+    const int dec = truncate_count(value, "dec_factor");
     if (dec < 1) mexErrMsgTxt(message);
     return dec;
 }
@@ -251,14 +268,15 @@ double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, Imagin
     side.delays_given = delays;
     double largest = 0.0;
     const std::string who = element_label(transmit);
+    std::vector<double> values;
 
     for (int e = 0; e < n; ++e) {
         const mwIndex ei = static_cast<mwIndex>(e);
         if (amplitudes) {
-            const double* p = per_aline_values(
-                a, ei, "amplitude", nal,
-                transmit ? "Incorrect number of amplitude values.\n" : "Incorrect number of amplitude values.",
-                transmit, "Transducer amplitudes must be real double values.\n");
+            per_aline_values(a, ei, "amplitude", nal,
+                             transmit ? "Incorrect number of amplitude values.\n" : "Incorrect number of amplitude values.",
+                             transmit, "Transducer amplitudes must be real double values.\n", &values);
+            const double* p = values.data();
             // A NaN amplitude keeps the element out of that A-line; an infinite
             // one would make every value it touches infinite or NaN.
             for (int k = 0; k < nal; ++k)
@@ -266,8 +284,9 @@ double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, Imagin
             for (int k = 0; k < nal; ++k) side.amplitudes[side.index(k, e)] = p[k];
         }
         if (delays) {
-            const double* d = per_aline_values(a, ei, "time_delay", nal, "Incorrect number of time delay values.",
-                                               false, "Transducer time delays must be real double values.\n");
+            per_aline_values(a, ei, "time_delay", nal, "Incorrect number of time delay values.", false,
+                             "Transducer time delays must be real double values.\n", &values);
+            const double* d = values.data();
             // Every delay places a window on the sample axis, whatever the amplitude.
             if (!all_finite(d, static_cast<std::size_t>(nal)))
                 mexErrMsgTxt(field_message(who, e, "time_delay", kNotFiniteNumbers).c_str());
@@ -284,8 +303,8 @@ double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, Imagin
         Transducer* element = create_element(a, ei, shape, who);
         side.elements.push_back(element);
 
-        element->set_center(field_triple(a, ei, "center", who));
-        element->set_euler(field_triple(a, ei, "euler", who));
+        element->set_center(field_triple(a, ei, "center", who).data());
+        element->set_euler(field_triple(a, ei, "euler", who).data());
         element->set_amplitude(1.0);
         element->set_time_delay(0.0);
         element->set_global_coordinate_grid(&call.grid);
@@ -302,10 +321,13 @@ void read_scatterer_array(const mxArray* s, std::vector<Scatterer*>& out) {
     out.reserve(out.size() + n);
     for (std::size_t i = 0; i < n; ++i) {
         const mwIndex si = static_cast<mwIndex>(i);
-        const double x = finite_field_scalar(s, si, "x", "Scatterer", "Scatterer");
-        const double y = finite_field_scalar(s, si, "y", "Scatterer", "Scatterer");
-        const double z = finite_field_scalar(s, si, "z", "Scatterer", "Scatterer");
-        const double amplitude = finite_field_scalar(s, si, "amplitude", "Scatterer", "Scatterer");
+        // One structure with vectors in its fields would otherwise be read as
+        // its first scatterer.
+        const char* hint = " Scatterers are a structure array with one element per scatterer.";
+        const double x = finite_field_scalar(s, si, "x", "Scatterer", "Scatterer", hint);
+        const double y = finite_field_scalar(s, si, "y", "Scatterer", "Scatterer", hint);
+        const double z = finite_field_scalar(s, si, "z", "Scatterer", "Scatterer", hint);
+        const double amplitude = finite_field_scalar(s, si, "amplitude", "Scatterer", "Scatterer", hint);
         out.push_back(new Scatterer(x, y, z, amplitude));
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 
@@ -293,8 +294,8 @@ TEST(CoordinateGrid, StructureReaderRefusalsPrintTheFieldAndStop) {
          "Expecting 'delta' as a vector with 3 entries, but instead, delta is 1 by 4\n", delta_msg},
         {lattice_struct(a, nullptr, a.real({0, 0})),
          "Expecting 'delta' as a vector with 3 entries, but instead, delta is 0 by 0\n", delta_msg},
-        {lattice_struct(a, nullptr, a.numeric({1, 3}, mxINT32_CLASS)),
-         "Expecting 'delta' as a vector of 3 real doubles, but delta is of class int32\n", delta_msg},
+        {lattice_struct(a, nullptr, a.complex({1, 3})),
+         "Expecting 'delta' as a vector of 3 real numbers, but delta is of class double (complex)\n", delta_msg},
         {a.structure({{"xmin", a.text("zero")}}),
          "Expecting 'xmin' as a number, but this field holds no numeric value\n", kLatticeset},
         {a.structure({{"xmin", a.real({0, 0})}}),
@@ -311,10 +312,6 @@ TEST(CoordinateGrid, StructureReaderRefusalsPrintTheFieldAndStop) {
          "Expecting 'coordinates' as an M by 3 array of real doubles, but instead, coordinates is 1 by 3 of class "
          "double (complex)\n",
          coord_msg},
-        {a.structure({{"coordinates", a.numeric({1, 3}, mxSINGLE_CLASS)}}),
-         "Expecting 'coordinates' as an M by 3 array of real doubles, but instead, coordinates is 1 by 3 of class "
-         "single\n",
-         coord_msg},
         {a.scalar(1), "Expecting a coordinate grid structure, but the argument is not a non-empty structure\n",
          kLatticeset},
     };
@@ -325,6 +322,54 @@ TEST(CoordinateGrid, StructureReaderRefusalsPrintTheFieldAndStop) {
         EXPECT_EQ(r.error, c.error) << c.printed;
     }
     EXPECT_EQ(mexhost::live_blocks(), blocks);
+}
+
+// Bounds and steps that would make every point NaN, or that hold more than the
+// one number read, are refused naming the field.
+TEST(CoordinateGrid, BoundsAndStepsMustBeOneFiniteNumber) {
+    Arena a;
+    const double kNaN = std::nan(""), kInf = std::numeric_limits<double>::infinity();
+    // The lattice of lattice_struct with one bound replaced.
+    auto with = [&](const char* name, mxArray* v) {
+        std::vector<std::pair<std::string, mxArray*>> f;
+        const char* names[] = {"xmin", "xmax", "ymin", "ymax", "zmin", "zmax"};
+        const double values[] = {0, 0.3, -1, 1, 0, 0};
+        for (int k = 0; k < 6; ++k) f.emplace_back(names[k], std::string(name) == names[k] ? v : a.scalar(values[k]));
+        f.emplace_back("delta", a.real({3, 1}, {0.1, 1, 0}));
+        return a.structure(f);
+    };
+    const struct {
+        mxArray* s;
+        const char* error;
+    } cases[] = {
+        {with("ymin", a.scalar(kNaN)), "Coordinate grid field \"ymin\" must be a finite number."},
+        {with("ymin", a.scalar(-kInf)), "Coordinate grid field \"ymin\" must be a finite number."},
+        {with("xmax", a.scalar(kInf)), "Coordinate grid field \"xmax\" must be a finite number."},
+        {lattice_struct(a, nullptr, a.real({1, 3}, {kInf, 0, 1e-3})),
+         "Coordinate grid field \"delta\" must hold three finite numbers."},
+        {lattice_struct(a, nullptr, a.real({1, 3}, {0.1, kNaN, 0})),
+         "Coordinate grid field \"delta\" must hold three finite numbers."},
+        {with("zmax", a.real({1, 2}, {0, 1})), "Coordinate grid field \"zmax\" must be one number, not a 1 x 2 array."},
+        {with("xmin", a.complex({1, 1}, {{0.0, 1.0}})), "Coordinate grid field \"xmin\" must be a real number, not a complex one."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_grid(c.s).error, c.error);
+}
+
+// Every real numeric class reads as its double values: a single point list and
+// an int32 step give the grids their double forms give.
+TEST(CoordinateGrid, OtherNumericClassesReadAsDoubles) {
+    Arena a;
+    mxArray* points = a.numeric({2, 3}, mxSINGLE_CLASS);
+    float* p = static_cast<float*>(mxGetData(points));
+    for (int k = 0; k < 6; ++k) p[k] = 0.25f * k;
+    ReadResult r = read_grid(a.structure({{"coordinates", points}}));
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.npoints, 2);
+    mxArray* steps = a.numeric({1, 3}, mxINT32_CLASS);
+    static_cast<std::int32_t*>(mxGetData(steps))[1] = 1;
+    r = read_grid(lattice_struct(a, nullptr, steps));
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.npoints, 3);  // x and z single values, y from -1 to 1 in steps of 1
 }
 
 TEST(CartesianCoordinateAndScatterer, DistancesAndDefaults) {

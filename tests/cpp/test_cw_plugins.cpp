@@ -283,7 +283,7 @@ TEST_F(CwPlugins, RefusalsInOrder) {
         {"missing center", &floatwave, 1, {missing_center, grid, med, one, f},
          "Transducer element 1: field \"center\" is missing.", ""},
         {"short euler", &floatwave, 1, {with({rect(1e-3, 1e-3, {0, 0, 0}, {0, 0})}), grid, med, one, f},
-         "Transducer element 1: field \"euler\" must hold three real double values.", ""},
+         "Transducer element 1: field \"euler\" must hold three real values.", ""},
         {"complex weight", &floatwave, 1, {weighted, grid, med, one, f},
          "QUARN no longer uses the complex_weight property. Please use phase and amplitude instead.", ""},
         {"circle in floatwave", &floatwave, 1, {with({{"circ", {{"radius", 1e-3}}}}), grid, med, one, f},

@@ -73,11 +73,11 @@ TEST(Medium, EachFieldLandsInItsMemberFromElementZeroOnly) {
     EXPECT_EQ(m._fs, 0.0);
     EXPECT_EQ(m._powerlawcoeff, 0.0);
 
-    // A field holding a row contributes its first value.
+    // A field holding a row is refused, naming the first such field: its other
+    // values would be ignored.
     Medium r;
-    ASSERT_EQ(build(medium(arena, 1, distinct, nullptr, true), &r), "");
-    EXPECT_EQ(r._soundspeed, 10.0);
-    EXPECT_EQ(r._b, 90.0);
+    EXPECT_EQ(build(medium(arena, 1, distinct, nullptr, true), &r),
+              "Medium field \"soundspeed\" must be one number, not a 1 x 2 array.");
 }
 
 TEST(Medium, ValuesAreStoredUncheckedIncludingZeroSoundSpeed) {

@@ -112,6 +112,8 @@ TEST_P(CwValueRefusals, EachValueIsNamed) {
         {"frequency NaN", 4, frequency(kNaN), finite_frequency},
         {"frequency Inf", 4, frequency(kInf), finite_frequency},
         {"frequency -Inf", 4, frequency(-kInf), finite_frequency},
+        {"frequency -1e6", 4, frequency(-1e6), "Frequency must not be negative."},
+        {"frequency -2^31", 4, frequency(-2147483648.0), "Frequency must not be negative."},
         {"amplitude NaN", 0, weight(kNaN, 0), amplitude},
         {"amplitude Inf", 0, weight(kInf, 0), amplitude},
         {"amplitude -Inf", 0, weight(-kInf, 0), amplitude},
@@ -149,7 +151,6 @@ TEST_P(CwValueRefusals, MeaningfulValuesGiveFiniteFields) {
     const std::vector<Input> inputs = {
         {"as given", 0, nullptr, false},
         {"frequency 0", 4, [](CwValueRefusals& t) { return t.arena.scalar(0); }, true},
-        {"frequency -1e6", 4, [](CwValueRefusals& t) { return t.arena.scalar(-1e6); }, true},
         {"attenuation 0", 2, [](CwValueRefusals& t) { return medium_with(t.arena, {{"attenuationdBcmMHz", 0}}); },
          false},
         {"attenuation 1e6", 2, [](CwValueRefusals& t) { return medium_with(t.arena, {{"attenuationdBcmMHz", 1e6}}); },

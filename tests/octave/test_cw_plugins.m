@@ -104,10 +104,10 @@ function test_cw_plugins()
   expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), 'Unable to read transducer shape, abort.');
   bad = el;  bad.euler = sparse([0 0 0.1]);   % a sparse array's data holds only its nonzero values
   expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), ...
-               'Transducer element 1: field "euler" must hold three real double values.');
+               'Transducer element 1: field "euler" must hold three real values.');
   bad = el;  bad.center = [0 0];
   expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), ...
-               'Transducer element 1: field "center" must hold three real double values.');
+               'Transducer element 1: field "center" must hold three real values.');
   % Geometry, position and angles must be finite numbers.
   bad = el;  bad.width = NaN;
   expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), 'Transducer element 1: field "width" must be a finite number.');

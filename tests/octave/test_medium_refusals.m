@@ -32,6 +32,7 @@ function test_medium_refusals()
     5, '', NaN, 'Frequency must be a finite number.';
     5, '', Inf, 'Frequency must be a finite number.';
     5, '', -Inf, 'Frequency must be a finite number.';
+    5, '', -1e6, 'Frequency must not be negative.';
     1, 'amplitude', NaN, element('amplitude');
     1, 'amplitude', Inf, element('amplitude');
     1, 'amplitude', -Inf, element('amplitude');
@@ -53,7 +54,7 @@ function test_medium_refusals()
     end
     % An unset frequency (0, or below 1e-10) and a strong attenuation keep
     % their meaning: finite fields (the nearfield plug-ins warn about f0).
-    for changed = {{5, '', 0}, {5, '', -1e6}, {3, 'attenuationdBcmMHz', 0}, {3, 'attenuationdBcmMHz', 1e6}}
+    for changed = {{5, '', 0}, {3, 'attenuationdBcmMHz', 0}, {3, 'attenuationdBcmMHz', 1e6}}
       c = changed{1};
       args = base;
       args{c{1}} = change(args{c{1}}, c{2}, c{3});

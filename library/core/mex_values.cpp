@@ -1,0 +1,92 @@
+#include "core/mex_values.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// The element i of a real (or the real part of a complex) numeric or logical
+// array as a double.
+double element_value(const mxArray* a, std::size_t i) {
+    const void* data = mxGetData(a);
+    const std::size_t stride = mxIsComplex(a) ? 2 : 1;  // interleaved real and imaginary parts
+    const std::size_t k = i * stride;
+    switch (mxGetClassID(a)) {
+        case mxDOUBLE_CLASS: return static_cast<const double*>(data)[k];
+        case mxSINGLE_CLASS: return static_cast<const float*>(data)[k];
+        case mxINT8_CLASS: return static_cast<const std::int8_t*>(data)[k];
+        case mxUINT8_CLASS: return static_cast<const std::uint8_t*>(data)[k];
+        case mxINT16_CLASS: return static_cast<const std::int16_t*>(data)[k];
+        case mxUINT16_CLASS: return static_cast<const std::uint16_t*>(data)[k];
+        case mxINT32_CLASS: return static_cast<const std::int32_t*>(data)[k];
+        case mxUINT32_CLASS: return static_cast<const std::uint32_t*>(data)[k];
+        case mxINT64_CLASS: return static_cast<double>(static_cast<const std::int64_t*>(data)[k]);
+        case mxUINT64_CLASS: return static_cast<double>(static_cast<const std::uint64_t*>(data)[k]);
+        case mxLOGICAL_CLASS: return static_cast<const mxLogical*>(data)[i] ? 1.0 : 0.0;
+        default: return 0.0;
+    }
+}
+
+// The imaginary part of element i of a complex numeric array, as a double.
+double imaginary_value(const mxArray* a, std::size_t i) {
+    const void* data = mxGetData(a);
+    const std::size_t k = 2 * i + 1;
+    switch (mxGetClassID(a)) {
+        case mxDOUBLE_CLASS: return static_cast<const double*>(data)[k];
+        case mxSINGLE_CLASS: return static_cast<const float*>(data)[k];
+        default: return 0.0;  // complex integer arrays are refused before they are read
+    }
+}
+
+bool readable_class(const mxArray* a) {
+    return a != nullptr && (mxIsNumeric(a) || mxIsLogical(a)) && !mxIsSparse(a) &&
+           (!mxIsComplex(a) || mxIsDouble(a) || mxIsSingle(a));
+}
+
+bool has_imaginary_part(const mxArray* a) {
+    if (!mxIsComplex(a)) return false;
+    const std::size_t n = mxGetNumberOfElements(a);
+    for (std::size_t i = 0; i < n; ++i)
+        if (imaginary_value(a, i) != 0.0) return true;
+    return false;
+}
+
+}  // namespace
+
+NumberFault read_number(const mxArray* a, double* value) {
+    if (a == nullptr) return NumberFault::missing;
+    if (!readable_class(a)) return NumberFault::not_numeric;
+    if (has_imaginary_part(a)) return NumberFault::complex;
+    if (mxGetNumberOfElements(a) != 1) return NumberFault::not_one;
+    *value = element_value(a, 0);
+    return NumberFault::none;
+}
+
+NumberFault read_numbers(const mxArray* a, std::vector<double>* values) {
+    if (a == nullptr) return NumberFault::missing;
+    if (!readable_class(a)) return NumberFault::not_numeric;
+    if (mxIsComplex(a)) return NumberFault::complex;
+    const std::size_t n = mxGetNumberOfElements(a);
+    values->resize(n);
+    for (std::size_t i = 0; i < n; ++i) (*values)[i] = element_value(a, i);
+    return NumberFault::none;
+}
+
+std::string array_size_text(const mxArray* a) {
+    const mwSize nd = mxGetNumberOfDimensions(a);
+    const mwSize* d = mxGetDimensions(a);
+    std::string text;
+    for (mwSize k = 0; k < nd; ++k) text += (k > 0 ? " x " : "") + std::to_string(static_cast<long long>(d[k]));
+    return text;
+}
+
+std::string number_fault_text(NumberFault fault, const mxArray* a) {
+    switch (fault) {
+        case NumberFault::none: return "";
+        case NumberFault::missing: return "is missing.";
+        case NumberFault::not_numeric: return "must be a number.";
+        case NumberFault::complex: return "must be a real number, not a complex one.";
+        case NumberFault::not_one: return "must be one number, not a " + array_size_text(a) + " array.";
+    }
+    return "";
+}

@@ -1,0 +1,43 @@
+// Reading numbers from the caller's arrays: one reader for every value the
+// plug-ins take as one real number, whatever its numeric class.
+//
+// A value reads as one real number when it is a full (not sparse) numeric or
+// logical array of exactly one element that is not complex, or complex with a
+// zero imaginary part; its value is the double value of that element
+// (double, single, the integer classes and logical alike).  A complex value
+// with a non-zero imaginary part would otherwise be read as its real part, and
+// a vector as its first element, answering another question than the caller's.
+#ifndef QUARN_CORE_MEX_VALUES_H
+#define QUARN_CORE_MEX_VALUES_H
+
+#include "mex.h"
+
+#include <string>
+#include <vector>
+
+// Why a value is not one real number.
+enum class NumberFault {
+    none,
+    missing,      // no array (an absent or unset structure field)
+    not_numeric,  // a structure, cell, text, function handle or sparse array
+    complex,      // a non-zero imaginary part
+    not_one,      // more or fewer than one element
+};
+
+// Reads a as one real number into *value (left unchanged on a fault).
+NumberFault read_number(const mxArray* a, double* value);
+
+// The text that follows a value's name in its refusal: "is missing.",
+// "must be a number.", "must be a real number, not a complex one.",
+// "must be one number, not a 1 x 2 array." (the array's size filled in).
+std::string number_fault_text(NumberFault fault, const mxArray* a);
+
+// Reads the values of a (a full, real numeric or logical array) as doubles
+// into *values, in the array's order.
+// NumberFault::not_one is never returned: any count is read.
+NumberFault read_numbers(const mxArray* a, std::vector<double>* values);
+
+// The size of a as "M x N" (or "M x N x P ..."), for messages.
+std::string array_size_text(const mxArray* a);
+
+#endif
