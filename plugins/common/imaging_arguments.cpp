@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -223,6 +224,32 @@ void read_imaging_sides(ImagingCall& call, const mxArray* prhs[]) {
     // Defaults are written once both arrays have passed every check.
     fill_absent_tables(call.transmit, call.nal);
     fill_absent_tables(call.receive, call.nal);
+}
+
+void check_sampled_excitations(const ImagingCall& call, SampledPulseUse use) {
+    // Differences of a few ulps are rounding: ts typed as 1e-8 for fs = 100 MHz.
+    const double rounding = 1e-9;
+    for (const ImagingSide* side : {&call.transmit, &call.receive}) {
+        for (const ExcitationFunction* x : side->excitations) {
+            if (x == nullptr || x->type != 0) continue;
+            char text[320];
+            if (use == SampledPulseUse::samples_at_fs && std::fabs(x->ts - call.dt) > rounding * call.dt) {
+                std::snprintf(text, sizeof text,
+                              "Excitation function field \"ts\" must equal 1/fs: this plug-in takes the signal's "
+                              "samples as spaced 1/fs (ts = %g s, 1/fs = %g s).",
+                              x->ts, call.dt);
+                mexErrMsgTxt(text);
+            }
+            const double span = x->get_nxtimesamples() * x->ts;
+            if (use == SampledPulseUse::spectrum && x->pulse_width > span * (1.0 + rounding)) {
+                std::snprintf(text, sizeof text,
+                              "Excitation function field \"w\" must not exceed the signal's length, %d samples "
+                              "at ts = %g s (%g s): beyond it the signal would repeat (w = %g s).",
+                              x->get_nxtimesamples(), x->ts, span, x->pulse_width);
+                mexErrMsgTxt(text);
+            }
+        }
+    }
 }
 
 double excitation_steps(const ExcitationFunction& x, double dt) { return std::trunc(x.pulse_width / dt); }

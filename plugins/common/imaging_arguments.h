@@ -103,6 +103,18 @@ int read_dec_factor(const mxArray* a);
 // (check_excitation_values), once every size of the run has been checked.
 void read_imaging_sides(ImagingCall& call, const mxArray* prhs[]);
 
+// How a plug-in reads a sampled excitation ("signal" with its interval "ts").
+enum class SampledPulseUse {
+    samples_at_fs,  // its samples are taken as spaced 1/fs (the impulse-response plug-ins)
+    spectrum,       // through its spectrum, which repeats the signal after its length
+};
+
+// Refuses a sampled excitation of either side that the plug-in would read as
+// another signal: with samples_at_fs a "ts" that differs from 1/fs beyond
+// rounding; with spectrum a "w" longer than the signal's samples span
+// (count times ts), past which the spectrum repeats the signal.
+void check_sampled_excitations(const ImagingCall& call, SampledPulseUse use);
+
 // The largest number of sampling intervals an excitation's samples may span.
 const double kMostExcitationSteps = 1073741823.0;
 

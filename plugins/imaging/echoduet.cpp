@@ -27,6 +27,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                            {10, 10, "This function requires 10 arguments. See the documentation for details.\n"});
     call.dec = read_dec_factor(prhs[9]);
     read_imaging_sides(call, prhs);
+    check_sampled_excitations(call, SampledPulseUse::samples_at_fs);
 
     TwoWayPulse pulse;
     size_two_way_pulse(call, pulse);

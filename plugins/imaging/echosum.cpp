@@ -25,6 +25,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     read_imaging_arguments(call, nlhs, nrhs, prhs,
                            {9, 9, "This function requires 9 arguments. See the documentation for details.\n"});
     read_imaging_sides(call, prhs);
+    check_sampled_excitations(call, SampledPulseUse::samples_at_fs);
 
     TwoWayPulse pulse;
     size_two_way_pulse(call, pulse);

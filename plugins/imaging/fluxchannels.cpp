@@ -28,6 +28,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     read_imaging_arguments(call, nlhs, nrhs, prhs,
                            {9, 9, "This function requires 9 arguments. See the documentation for details.\n"});
     read_imaging_sides(call, prhs);
+    check_sampled_excitations(call, SampledPulseUse::spectrum);
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
     const TransientOperation transmit_operation = choose_transient_operation(call.transmit.sampled_excitation);
     const TransientOperation receive_operation = choose_transient_operation(call.receive.sampled_excitation);

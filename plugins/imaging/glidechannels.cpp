@@ -25,6 +25,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     read_imaging_arguments(call, nlhs, nrhs, prhs,
                            {9, 10, "This function requires 9 or 10 arguments. See the documentation for details.\n"});
     read_imaging_sides(call, prhs);
+    check_sampled_excitations(call, SampledPulseUse::spectrum);
     const double fs_sim = read_fs_sim(nrhs, prhs, 10, call.fs);
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
 

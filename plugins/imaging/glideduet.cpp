@@ -28,6 +28,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         {10, 11, "This function requires 10 or 11 arguments. See the documentation for details.\n"});
     call.dec = read_dec_factor(prhs[9]);
     read_imaging_sides(call, prhs);
+    check_sampled_excitations(call, SampledPulseUse::spectrum);
     const double fs_sim = read_fs_sim(nrhs, prhs, 11, call.fs);
     if (call.scatterers.empty()) mexErrMsgTxt("At least one scatterer required.\n");
 

@@ -151,7 +151,7 @@ TEST(ByNameResults, EveryResultIsCheckedBeforeItIsRead) {
 TEST(ByNameResults, PluginsRefuseAFaultyResult) {
     Arena arena;
     std::vector<double> x(30);
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::sin(2 * echotest::kPi * 5e6 * static_cast<double>(i) / 100e6);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::sin(2 * echotest::kPi * 5e6 * static_cast<double>(i) / 50e6);
     struct Case {
         const char* plugin;
         const char* function;
@@ -170,7 +170,7 @@ TEST(ByNameResults, PluginsRefuseAFaultyResult) {
     for (const Case& c : cases) {
         mxArray* el = echotest::transducer_array(arena, {echotest::rect(0.0, {1.0}, {0.0})});
         mxArray* tone = echotest::pulse(arena, 5e6, 0.6e-6);
-        mxArray* transmit = c.sampled ? echotest::sampled(arena, x, 1e-8, 29e-8) : tone;
+        mxArray* transmit = c.sampled ? echotest::sampled(arena, x, 2e-8, 58e-8) : tone;
         std::vector<const mxArray*> args = echotest::imaging_arguments(
             arena, el, el, echotest::scatterers(arena, {{0.0, 0.0, 5e-3, 1.0}}), 50e6, 4, 1, transmit, tone);
         const std::string name = c.plugin;

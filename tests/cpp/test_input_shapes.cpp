@@ -45,17 +45,17 @@ void set_shape(mxArray* s, mxArray* shape) {
     mxSetField(s, 0, "shape", shape);
 }
 
-// The sampled excitation of the examples: 30 samples of a 5 MHz sine at 100 MHz.
+// The sampled excitation of the examples: 30 samples of a 5 MHz sine at 50 MHz.
 std::vector<double> sine_samples() {
     std::vector<double> x(30);
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::sin(2 * kPi * 5e6 * static_cast<double>(i) / 100e6);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::sin(2 * kPi * 5e6 * static_cast<double>(i) / 50e6);
     return x;
 }
 
 mxArray* sampled_excitation(Arena& arena, mxArray* signal, double clip = 0.0) {
     return arena.structure({{"signal", signal},
-                            {"ts", arena.scalar(1e-8)},
-                            {"w", arena.scalar(29e-8)},
+                            {"ts", arena.scalar(1.0 / kFs)},
+                            {"w", arena.scalar(29.0 / kFs)},
                             {"clip_threshold", arena.scalar(clip)}});
 }
 
