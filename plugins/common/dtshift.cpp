@@ -240,7 +240,8 @@ SummedWindow DtshiftWork::sum_side(DtshiftSide& s, int k) {
 }
 
 void DtshiftWork::convolve(const ConvolutionSettings& convolution, int t_first, int t_end, int r_first, int r_end,
-                           double amplitude, double* column, int rows, long long first_row) {
+                           double amplitude, double* column, int rows, long long first_sample) {
     fft_convolve(convolution, at(transmit, t_first), static_cast<long long>(t_end) - t_first, at(receive, r_first),
-                 static_cast<long long>(r_end) - r_first, amplitude, column, static_cast<std::size_t>(rows), first_row);
+                 static_cast<long long>(r_end) - r_first, amplitude, column, static_cast<std::size_t>(rows),
+                 first_sample);
 }

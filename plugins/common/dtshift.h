@@ -107,9 +107,11 @@ public:
     SummedWindow sum_side(DtshiftSide& s, int k);
     // fft_convolve of the transmit trace's output samples [t_first, t_end)
     // with the receive trace's [r_first, r_end), weighted by amplitude, into
-    // column (rows rows) from row first_row.
+    // column (rows rows); first_sample is the time of the first result sample,
+    // t_first + r_first, in samples at fs counted from the time of the column's
+    // row 0.
     void convolve(const ConvolutionSettings& convolution, int t_first, int t_end, int r_first, int r_end,
-                  double amplitude, double* column, int rows, long long first_row);
+                  double amplitude, double* column, int rows, long long first_sample);
     // The side's work trace from output sample i.
     double* at(DtshiftSide& s, int i) { return s.trace + (static_cast<long long>(i) - s.origin); }
 

@@ -283,8 +283,8 @@ ElementWindow sum_side_traces(EchoWork& work, ImagingSide& side, int n, double* 
 }
 
 void convolve_work_traces(const ConvolutionSettings& convolution, const EchoWork& work, int lo_t, int hi_t, int lo_r,
-                          int hi_r, double amplitude, double* column, int rows, long long first_row) {
+                          int hi_r, double amplitude, double* column, int rows, long long first_sample) {
     fft_convolve(convolution, work.transmit_trace + (lo_t - work.transmit_origin), static_cast<long long>(hi_t) - lo_t,
                  work.receive_trace + (lo_r - work.receive_origin), static_cast<long long>(hi_r) - lo_r, amplitude,
-                 column, static_cast<std::size_t>(rows), first_row);
+                 column, static_cast<std::size_t>(rows), first_sample);
 }

@@ -151,8 +151,9 @@ ElementWindow sum_side_traces(EchoWork& work, ImagingSide& side, int n, double* 
 
 // fft_convolve of the transmit trace's samples [lo_t, hi_t) with the receive
 // trace's samples [lo_r, hi_r) (absolute sample numbers), weighted by amplitude,
-// into column (rows rows) from row first_row.
+// into column (rows rows); first_sample is the time of the first result sample,
+// lo_t + lo_r, in samples at fs counted from the time of the column's row 0.
 void convolve_work_traces(const ConvolutionSettings& convolution, const EchoWork& work, int lo_t, int hi_t, int lo_r,
-                          int hi_r, double amplitude, double* column, int rows, long long first_row);
+                          int hi_r, double amplitude, double* column, int rows, long long first_sample);
 
 #endif

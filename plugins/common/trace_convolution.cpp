@@ -11,6 +11,10 @@ namespace {
 // Lengths above this do not fit the 32-bit arithmetic the lengths are defined in.
 const std::int64_t kLargestTransform = std::int64_t(1) << 31;
 
+// floor(n / d) and ceil(n / d) for d > 0, n of either sign.
+std::int64_t floor_quotient(std::int64_t n, std::int64_t d) { return n / d - (n % d < 0 ? 1 : 0); }
+std::int64_t ceil_quotient(std::int64_t n, std::int64_t d) { return -floor_quotient(-n, d); }
+
 }  // namespace
 
 ConvolutionSettings echoduet_convolution(const double* pulse, std::size_t pulse_length, int dec_factor) {
@@ -52,7 +56,7 @@ std::int64_t last_result_index(const ConvolutionSettings& s, std::int64_t a, std
 }
 
 void fft_convolve(const ConvolutionSettings& s, const double* u, std::int64_t a, const double* v, std::int64_t b,
-                  double amplitude, double* column, std::size_t rows, std::int64_t first_row) {
+                  double amplitude, double* column, std::size_t rows, std::int64_t first_sample) {
     if (s.dec_factor < 1) mexErrMsgTxt("dec_factor must be a real number greater than 1.\n");
     const std::int64_t x = last_result_index(s, a, b);
     if (x < 0) return;
@@ -95,15 +99,19 @@ void fft_convolve(const ConvolutionSettings& s, const double* u, std::int64_t a,
         result = matlab_specfold(inverse, pulse);
     }
 
-    // Samples past the end of the result lie beyond the end of the linear
-    // convolution, where it is zero.
+    // Row r stands for sample r * dec, result sample k for first_sample + k: the
+    // rows whose times fall on result samples 0 .. x are those from
+    // ceil(first_sample / dec) to floor((first_sample + x) / dec), and each takes
+    // the result sample at its own time.  Samples past the end of the result lie
+    // beyond the end of the linear convolution, where it is zero.
     const std::size_t available = mxGetNumberOfElements(result);
     const std::int64_t dec = s.dec_factor;
-    const std::int64_t last = x / dec;
-    for (std::int64_t m = 0; m <= last; ++m) {
-        const std::size_t index = static_cast<std::size_t>(m * dec);
-        const std::int64_t row = first_row + m;
-        if (index >= available || row < 0 || row >= static_cast<std::int64_t>(rows)) continue;
+    const std::int64_t row_begin = std::max<std::int64_t>(ceil_quotient(first_sample, dec), 0);
+    const std::int64_t row_end =
+        std::min<std::int64_t>(floor_quotient(first_sample + x, dec) + 1, static_cast<std::int64_t>(rows));
+    for (std::int64_t row = row_begin; row < row_end; ++row) {
+        const std::size_t index = static_cast<std::size_t>(row * dec - first_sample);
+        if (index >= available) continue;
         column[row] += (real_value(result, index) * g) * amplitude;
     }
 

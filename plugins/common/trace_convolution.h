@@ -18,8 +18,9 @@ enum class TransformLength {
 
 // What one plug-in's convolution does.  With segment lengths a and b the last
 // result index is x = a + b, plus Lp - 1 where the pulse length enters; N follows
-// from x by rule, and result samples c[m * dec_factor] for m = 0 .. floor(x /
-// dec_factor) are added to consecutive rows.
+// from x by rule, and the result samples c[0 .. x] are added to the rows that
+// stand for their times: every one with dec_factor 1, every dec_factor-th one of
+// the time axis otherwise (see fft_convolve).
 struct ConvolutionSettings {
     TransformLength rule;
     const double* pulse;        // the two-way pulse (impulse-response plug-ins), or null
@@ -43,12 +44,17 @@ std::size_t transform_length(TransformLength rule, std::int64_t x);
 std::int64_t last_result_index(const ConvolutionSettings& s, std::int64_t a, std::int64_t b);
 
 // Convolves u[0 .. a-1] with v[0 .. b-1] (and the pulse where the settings carry
-// one) and adds (c[m * dec] * g) * amplitude, g = N * N / 1e30, into
-// column[first_row + m] for m = 0 .. floor(x / dec).  Rows outside [0, rows) are
-// not touched; a segment of length 0 or less contributes nothing, and when x < 0
-// nothing is done.  Every temporary array is destroyed before returning.
+// one) and adds the result, weighted by amplitude, into column at the rows that
+// stand for its samples' times.  Times are counted in samples at fs from the time
+// of the column's row 0: row r stands for sample r * dec, and result sample k for
+// sample first_sample + k.  So row r receives (c[r * dec - first_sample] * g) *
+// amplitude, g = N * N / 1e30, for every r in [0, rows) with 0 <= r * dec -
+// first_sample <= x; with dec 1 that is c[k] in row first_sample + k for k = 0 ..
+// x.  A result sample between two rows' times is not added anywhere.  A segment
+// of length 0 or less contributes nothing, and when x < 0 nothing is done.  Every
+// temporary array is destroyed before returning.
 void fft_convolve(const ConvolutionSettings& s, const double* u, std::int64_t a, const double* v, std::int64_t b,
-                  double amplitude, double* column, std::size_t rows, std::int64_t first_row);
+                  double amplitude, double* column, std::size_t rows, std::int64_t first_sample);
 
 // Replaces each of the columns columns of rows rows of data (column-major) by
 // "gradient"(column * pre_factor, step) * scale.

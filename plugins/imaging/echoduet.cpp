@@ -4,8 +4,8 @@
 // image_data = echoduet(transmit array, receive array, scatterers, medium, fs,
 //                       ndiv, number of A-lines, transmit excitation,
 //                       receive excitation, dec_factor)
-// returns R x Ntx x Nrx x Nal values (every dec_factor-th sample) and, as a
-// second output, the index of the first (decimated) output sample.
+// returns R x Ntx x Nrx x Nal values and, as a second output, the start index
+// S: row r of every trace holds the echo at sample (r + S) * dec_factor (at fs).
 #include "mex.h"
 
 #include "echo_span.h"
@@ -18,7 +18,6 @@
 #include "core/transducer.h"
 
 #include <algorithm>
-#include <cmath>
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     ProgressReport progress(echoduet_progress);
@@ -67,13 +66,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                     const ElementWindow wr =
                         single_element_trace(work, rx, k, j, work.receive_trace, work.receive_origin);
                     // The pair's samples start at the sum of the two window
-                    // starts; every dec-th one is kept.
+                    // starts; row 0 stands for sample offsets.decimated * dec,
+                    // and each row keeps the sample at its own time.
                     const long long begin = static_cast<long long>(wt.begin) + wr.begin;
-                    const long long first = static_cast<long long>(std::ceil(static_cast<double>(begin) / call.dec));
+                    const long long row0 = static_cast<long long>(offsets.decimated) * call.dec;
                     const std::size_t column =
                         ((static_cast<std::size_t>(k) * rx.count + j) * tx.count + i) * static_cast<std::size_t>(rows);
                     convolve_work_traces(convolution, work, wt.begin, std::max(wt.end, 0), wr.begin,
-                                         std::max(wr.end, 0), amp_s, image + column, rows, first - offsets.decimated);
+                                         std::max(wr.end, 0), amp_s, image + column, rows, begin - row0);
                 }
             }
             progress.after_unit(s, k);

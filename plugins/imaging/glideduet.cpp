@@ -6,8 +6,8 @@
 // image_data = glideduet(transmit array, receive array, scatterers, medium, fs,
 //                        ndiv, number of A-lines, transmit excitation,
 //                        receive excitation, dec_factor [, fs_sim])
-// returns R x Ntx x Nrx x Nal values (every dec_factor-th sample) and, as a
-// second output, the index of the first (decimated) output sample.
+// returns R x Ntx x Nrx x Nal values and, as a second output, the start index
+// S: row r of every trace holds the echo at sample (r + S) * dec_factor (at fs).
 #include "mex.h"
 
 #include "dtshift.h"
@@ -16,9 +16,6 @@
 #include "progress.h"
 #include "run_memory.h"
 #include "trace_convolution.h"
-
-
-#include <cmath>
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     ProgressReport progress(glideduet_progress);
@@ -63,15 +60,15 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                     if (!rx.takes_part(k, r)) continue;
                     work.clear_trace(work.receive);
                     const ShiftedWindow wr = work.shift(work.receive, k, r);
-                    // The pair's values start at output sample S; every dec-th
-                    // one is kept, from the row that stands for ceil(S / dec).
+                    // The pair's values start at output sample wt.first +
+                    // wr.first; row 0 stands for sample offsets.decimated * dec,
+                    // and each row keeps the value at its own time.
                     const long long start = static_cast<long long>(wt.first) + wr.first;
-                    const long long first =
-                        static_cast<long long>(std::ceil(static_cast<double>(start) / call.dec));
+                    const long long row0 = static_cast<long long>(offsets.decimated) * call.dec;
                     const std::size_t column =
                         ((static_cast<std::size_t>(k) * rx.count + r) * tx.count + e) * static_cast<std::size_t>(rows);
                     work.convolve(convolution, wt.first, wt.end, wr.first, wr.end, amp_s, image + column, rows,
-                                  first - offsets.decimated);
+                                  start - row0);
                 }
             }
             progress.after_unit(s, k);

@@ -5,8 +5,11 @@
 
 #include "mx_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -265,6 +268,133 @@ inline std::vector<double> values(const mxArray* a) {
 inline std::vector<mwSize> dims(const mxArray* a) {
     const mwSize* d = mxGetDimensions(a);
     return std::vector<mwSize>(d, d + mxGetNumberOfDimensions(a));
+}
+
+// ---- Decimation of echoduet and glideduet.
+//
+// Both plug-ins end by replacing every column X of R rows by gradient(X, h) *
+// scale, h = dt * dec_factor.  With dec_factor 1, row i of X holds the pair echo
+// at absolute sample i + S1 (S1 the start index, the second output); with
+// dec_factor d, row r stands for absolute sample (r + Sd) * d (Sd the decimated
+// start index) and must hold the echo at that sample.  Both runs add the same
+// convolution values in the same order, so the decimated X is the undecimated X
+// sampled at the rows' own times, and the decimated output is that sample's
+// gradient with spacing dt * d times scale.
+
+// X recovered from y = gradient(X, h) * scale, given X[0] = 0: the one-sided end
+// of gradient gives X[1] = X[0] + h y[0] / scale and its central differences
+// X[i + 1] = X[i - 1] + 2 h y[i] / scale.
+inline std::vector<double> undo_gradient(const std::vector<double>& y, double h, double scale) {
+    std::vector<double> x(y.size(), 0.0);
+    if (y.size() > 1) x[1] = h * y[0] / scale;
+    for (std::size_t i = 1; i + 1 < y.size(); ++i) x[i + 1] = x[i - 1] + 2 * h * y[i] / scale;
+    return x;
+}
+
+// The undecimated trace X (row i standing for absolute sample i + s1; 0 outside
+// it) sampled at absolute samples (r + sd) * dec + shift for r < rows, then
+// differentiated with spacing dt * dec and scaled.
+inline std::vector<double> decimated_rf(const std::vector<double>& x, long s1, int dec, long sd, std::size_t rows,
+                                        double dt, double scale, long shift = 0) {
+    std::vector<double> kept(rows, 0.0);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const long i = (static_cast<long>(r) + sd) * dec + shift - s1;
+        if (i >= 0 && i < static_cast<long>(x.size())) kept[r] = x[static_cast<std::size_t>(i)];
+    }
+    std::vector<double> g = gradient(kept, dt * dec);
+    for (double& v : g) v *= scale;
+    return g;
+}
+
+// One run of a decimating plug-in: its two outputs for dec_factor dec.
+using DecimatingRun = std::function<std::vector<mxArray*>(int dec)>;
+
+// Checks that the outputs of run for dec_factor 2, 3 and 4 equal, column by
+// column, the dec_factor 1 output's trace at the decimated rows' times (see
+// above), and that the start index is below 0 exactly when negative_start.
+// scale is the plug-in's pulse-echo scale and dt its sample interval.
+//
+// Tolerance: each step of undo_gradient reverses a rounded difference with a
+// rounded sum, an error of a few ulps of the trace's peak |X|; over n rows the
+// recovered X is within 8 n eps |X| (an upper bound: the errors are not all of
+// one sign), and the decimated gradient turns an error e of X into at most
+// e / (dt dec), times scale.  A row misplaced by one sample moves the echo by a
+// fifth of a period or more (5 MHz pulses at 50 MHz): checked to exceed this
+// bound by far, so a misplacement cannot pass.
+inline void expect_decimated_rows_at_their_times(const DecimatingRun& run, double dt, double scale,
+                                                 bool negative_start) {
+    const std::vector<mxArray*> full = run(1);
+    ASSERT_EQ(full.size(), 2u);
+    const std::vector<mwSize> d1 = dims(full[0]);
+    ASSERT_EQ(d1.size(), 4u);
+    const std::size_t rows1 = d1[0], columns = d1[1] * d1[2] * d1[3];
+    const long s1 = static_cast<long>(mxGetScalar(full[1]));
+    EXPECT_EQ(s1 < 0, negative_start) << "start index " << s1;
+    const std::vector<double> y1 = values(full[0]);
+    for (int dec : {2, 3, 4}) {
+        SCOPED_TRACE("dec_factor " + std::to_string(dec));
+        const std::vector<mxArray*> out = run(dec);
+        const std::vector<mwSize> d = dims(out[0]);
+        ASSERT_EQ(d.size(), 4u);
+        ASSERT_EQ(d[1] * d[2] * d[3], columns);
+        const std::size_t rows = d[0];
+        const long sd = static_cast<long>(mxGetScalar(out[1]));
+        // The start index is the dec_factor 1 index divided by dec, truncated.
+        EXPECT_EQ(sd, s1 / dec);
+        const std::vector<double> y = values(out[0]);
+        double kept_peak = 0.0;
+        for (std::size_t c = 0; c < columns; ++c) {
+            SCOPED_TRACE("column " + std::to_string(c));
+            const std::vector<double> col1(y1.begin() + static_cast<long>(c * rows1),
+                                           y1.begin() + static_cast<long>((c + 1) * rows1));
+            const std::vector<double> x = undo_gradient(col1, dt, scale);
+            const double x_bound = 8.0 * static_cast<double>(rows1) * 2.220446049250313e-16 * max_abs(x);
+            // The trace ends at rest: X[0] = 0 was right.
+            ASSERT_LE(std::fabs(x.back()), x_bound);
+            const double tol = x_bound * scale / (dt * dec);
+            const std::vector<double> want = decimated_rf(x, s1, dec, sd, rows, dt, scale);
+            const std::vector<double> got(y.begin() + static_cast<long>(c * rows),
+                                          y.begin() + static_cast<long>((c + 1) * rows));
+            kept_peak = std::max(kept_peak, max_abs(want));
+            for (std::size_t r = 0; r < rows; ++r) ASSERT_NEAR(got[r], want[r], tol) << "row " << r;
+            const std::vector<double> early = decimated_rf(x, s1, dec, sd, rows, dt, scale, -1);
+            double moved = 0.0;
+            for (std::size_t r = 0; r < rows; ++r) moved = std::max(moved, std::fabs(early[r] - want[r]));
+            if (max_abs(want) > 0.0) {
+                EXPECT_GT(moved, 1e3 * tol);
+            }
+        }
+        EXPECT_GT(kept_peak, 0.0);
+    }
+}
+
+// Delays of the decimation scenes, seconds: per element, one per A-line.
+struct DecimationDelays {
+    const char* name;
+    std::vector<double> tx0, tx1, rx0, rx1;
+    bool negative_start;  // the delays put the start index below 0
+};
+
+// Fractions of a sample at 50 MHz; the second set moves transmit element 0 of
+// A-line 1 8 us earlier (and receive element 1 a little), which puts the
+// start index below 0.
+inline const DecimationDelays kDecimationDelays[] = {
+    {"delays of fractions of a sample", {0.0, 13e-9}, {7e-9, 0.0}, {0.0, 31e-9}, {21e-9, 3e-9}, false},
+    {"negative delays", {0.0, -8e-6}, {7e-9, 0.0}, {0.0, 31e-9}, {21e-9, -0.37e-6}, true},
+};
+
+// Two transmit and two receive rectangles off the scatterers' axes, two A-lines
+// with their own amplitudes and the delays given, and three scatterers: two at
+// the same lateral place half a sample (at 50 MHz, two-way) apart in depth, one
+// deeper; the arrivals fall at fractions of a sample.
+inline std::vector<Element> decimation_transmit(const DecimationDelays& d) {
+    return {rect(-1e-3, {1.0, 0.5}, d.tx0), rect(1e-3, {0.8, 1.0}, d.tx1)};
+}
+inline std::vector<Element> decimation_receive(const DecimationDelays& d) {
+    return {rect(-0.5e-3, {1.0, 0.7}, d.rx0), rect(0.7e-3, {0.6, 1.0}, d.rx1)};
+}
+inline std::vector<std::vector<double>> decimation_scatterers() {
+    return {{0.3e-3, 0.0, 5.1e-3, 1.0}, {0.3e-3, 0.0, 5.1077e-3, -0.8}, {-0.8e-3, 0.2e-3, 6.3e-3, 0.5}};
 }
 
 }  // namespace echotest

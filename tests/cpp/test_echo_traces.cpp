@@ -139,23 +139,46 @@ TEST_F(EchoTraces, OneRingOnAxisIsTheOuterDiscMinusTheInnerDisc) {
     expect_close(values(out[0]), want);
 }
 
-TEST_F(EchoTraces, DecimationKeepsEveryDecSampleFromTheRoundedUpStart) {
-    AxisWindow w = rect_window(0.0, 1.0);
+TEST_F(EchoTraces, DecimationKeepsTheClosedFormEchoAtTheRowsTimes) {
+    // Row r stands for sample r * dec (start index 0), so it holds the closed-form
+    // pair echo v at index r * dec - begin.  At 5.1 mm the pair starts at sample
+    // begin = 330, a multiple of 2 and 3; at 5.156 mm at 334, which is not a
+    // multiple of 3 or 4: there keeping v[0], v[dec], ... from row ceil(begin /
+    // dec) would put the echo up to dec - 1 samples late.
     const std::vector<double> d = tone_burst_derivative(kF0, kPw, kFs);
-    const std::vector<double> v = convolve(convolve(w.samples, w.samples), convolve(d, d));
-    const double tfar = std::sqrt(kHalfWidth * kHalfWidth + kHalfHeight * kHalfHeight + kDepth * kDepth) / kSoundSpeed;
-    for (int dec : {2, 3}) {
-        SCOPED_TRACE(dec);
-        const std::size_t rows = 2 * static_cast<std::size_t>(std::ceil(2 * (tfar + kPw) * kFs / dec));
+    for (double z : {kDepth, 5.156e-3}) {
+        AxisWindow w = rect_window(0.0, 1.0, z);
+        const std::vector<double> v = convolve(convolve(w.samples, w.samples), convolve(d, d));
+        const double tfar = std::sqrt(kHalfWidth * kHalfWidth + kHalfHeight * kHalfHeight + z * z) / kSoundSpeed;
         const long begin = 2L * w.begin;
-        const long first = static_cast<long>(std::ceil(static_cast<double>(begin) / dec));
-        std::vector<double> kept;
-        for (std::size_t m = 0; m * dec < v.size() + static_cast<std::size_t>(dec); m += 1)
-            kept.push_back(m * dec < v.size() ? v[m * dec] : 0.0);
-        const std::vector<double> want = rf_trace(kept, first, 0, rows, kFs, dec);
-        std::vector<mxArray*> out =
-            run(duet, args({rect(0, {1}, {0})}, {rect(0, {1}, {0})}, {{0, 0, kDepth, 1}}, 1), 2, dec);
-        expect_close(values(out[0]), want);
+        ASSERT_EQ(begin, z == kDepth ? 330 : 334);
+        for (int dec : {2, 3, 4}) {
+            SCOPED_TRACE("z " + std::to_string(z) + ", dec_factor " + std::to_string(dec));
+            const std::size_t rows = 2 * static_cast<std::size_t>(std::ceil(2 * (tfar + kPw) * kFs / dec));
+            std::vector<double> kept;
+            for (long r = 0; r < static_cast<long>(rows); ++r) {
+                const long k = r * dec - begin;
+                kept.push_back(k >= 0 && k < static_cast<long>(v.size()) ? v[static_cast<std::size_t>(k)] : 0.0);
+            }
+            const std::vector<double> want = rf_trace(kept, 0, 0, rows, kFs, dec);
+            std::vector<mxArray*> out =
+                run(duet, args({rect(0, {1}, {0})}, {rect(0, {1}, {0})}, {{0, 0, z, 1}}, 1), 2, dec);
+            EXPECT_EQ(*mxGetPr(out[1]), 0.0);
+            expect_close(values(out[0]), want);
+        }
+    }
+}
+
+TEST_F(EchoTraces, DecimatedRowsHoldTheEchoAtTheirOwnTimes) {
+    // Scatterers and delays at fractions of a sample, so that the pairs' first
+    // samples fall at every remainder modulo dec_factor: each decimated row must
+    // hold the dec_factor 1 trace at the row's own time (oracle and tolerance in
+    // expect_decimated_rows_at_their_times).
+    for (const DecimationDelays& d : kDecimationDelays) {
+        SCOPED_TRACE(d.name);
+        const auto a = args(decimation_transmit(d), decimation_receive(d), decimation_scatterers(), 2);
+        expect_decimated_rows_at_their_times([&](int dec) { return run(duet, a, 2, dec); }, 1.0 / kFs,
+                                             echo_scale(kFs), d.negative_start);
     }
 }
 

@@ -1,6 +1,7 @@
 // fft_convolve and differentiate_and_scale through the project's host: the
 // transform-length rules, agreement with a direct linear convolution for every
-// plug-in's settings, the rows touched, and the temporary arrays released.
+// plug-in's settings, the rows touched (with decimation, the result samples at
+// the rows' own times), and the temporary arrays released.
 #include "mx_fixture.h"
 
 #include "trace_convolution.h"
@@ -64,6 +65,7 @@ ConvolutionSettings settings_of(const std::string& name, const std::vector<doubl
 TEST(FftConvolve, EqualsDirectConvolutionForEveryPluginRule) {
     const PluginCase cases[] = {
         {"echoduet", 5, 7, 4, 1},      {"echoduet", 6, 3, 5, 3},      {"echoduet", 1, 1, 1, 2},
+        {"echoduet", 9, 8, 6, 4},      {"glideduet", 7, 11, 1, 3},    {"glideduet", 12, 5, 1, 4},
         {"echochannels", 5, 7, 4, 1},  {"echochannels", 1, 1, 1, 1},  {"echochannels", 3, 2, 4, 1},
         {"echosum", 4, 4, 3, 1},       {"echosum", 1, 1, 2, 1},       {"glideduet", 9, 4, 1, 2},
         {"glideduet", 1, 1, 1, 1},     {"glidechannels", 1, 1, 1, 1}, {"glidesum", 13, 20, 1, 1},
@@ -86,28 +88,40 @@ TEST(FftConvolve, EqualsDirectConvolutionForEveryPluginRule) {
         ASSERT_EQ(x, want_x) << name;
         const std::size_t count = static_cast<std::size_t>(x / pc.dec + 1);
 
-        // Column with margins on both sides: rows outside the added range stay untouched.
-        const double amplitude = 0.75;
-        const std::size_t first = 3;
-        std::vector<double> column(first + count + 3, 5.0);
-        std::size_t arrays_before = 0, arrays_after = 0;
-        mexhost::run_call([&] {
-            arrays_before = mexhost::live_arrays();
-            fft_convolve(s, u.data(), static_cast<std::int64_t>(pc.a), v.data(), static_cast<std::int64_t>(pc.b),
-                         amplitude, column.data(), column.size(), static_cast<std::int64_t>(first));
-            arrays_after = mexhost::live_arrays();
-        });
-        EXPECT_EQ(arrays_after, arrays_before) << name << ": temporary arrays left behind";
+        // Row r stands for sample r * dec and result sample k for sample
+        // first_sample + k, so row r must hold c[r * dec - first_sample]: with
+        // first_sample = 3 * dec the kept samples c[0], c[dec], ... fill rows 3
+        // on; with 3 * dec + p (0 < p < dec) they are c[dec - p], c[2 dec - p],
+        // ... from row 4 on, the samples at the rows' own times (keeping c[0],
+        // c[dec], ... there would put each p samples late); a negative
+        // first_sample cuts the rows before row 0.  The column has margins on
+        // both sides: rows outside the added range stay untouched.
+        std::vector<std::int64_t> first_samples;
+        for (int p = 0; p < pc.dec; ++p) first_samples.push_back(3 * pc.dec + p);
+        first_samples.push_back(-pc.dec - 1);
+        for (const std::int64_t first_sample : first_samples) {
+            const double amplitude = 0.75;
+            std::vector<double> column(3 + count + 3, 5.0);
+            std::size_t arrays_before = 0, arrays_after = 0;
+            mexhost::run_call([&] {
+                arrays_before = mexhost::live_arrays();
+                fft_convolve(s, u.data(), static_cast<std::int64_t>(pc.a), v.data(),
+                             static_cast<std::int64_t>(pc.b), amplitude, column.data(), column.size(), first_sample);
+                arrays_after = mexhost::live_arrays();
+            });
+            EXPECT_EQ(arrays_after, arrays_before) << name << ": temporary arrays left behind";
 
-        double scale = 0.0;
-        for (double f : full) scale = std::max(scale, std::fabs(f));
-        for (std::size_t r = 0; r < column.size(); ++r) {
-            double want = 5.0;
-            if (r >= first && r < first + count) {
-                std::size_t k = (r - first) * static_cast<std::size_t>(pc.dec);
-                want += k < full.size() ? full[k] * amplitude : 0.0;
+            double scale = 0.0;
+            for (double f : full) scale = std::max(scale, std::fabs(f));
+            for (std::size_t r = 0; r < column.size(); ++r) {
+                double want = 5.0;
+                const std::int64_t k = static_cast<std::int64_t>(r) * pc.dec - first_sample;
+                if (k >= 0 && k <= x && k < static_cast<std::int64_t>(full.size()))
+                    want += full[static_cast<std::size_t>(k)] * amplitude;
+                EXPECT_NEAR(column[r], want, 1e-12 * scale) << name << " a=" << pc.a << " b=" << pc.b << " dec="
+                                                            << pc.dec << " first_sample=" << first_sample
+                                                            << " row " << r;
             }
-            EXPECT_NEAR(column[r], want, 1e-12 * scale) << name << " a=" << pc.a << " b=" << pc.b << " row " << r;
         }
     }
 }

@@ -1,14 +1,16 @@
-// convolve_probe(plugin, u, v, pulse, dec_factor) -> [c, N]
+// convolve_probe(plugin, u, v, pulse, dec_factor [, first_sample]) -> [c, N]
 // Test gateway: runs fft_convolve with the convolution settings of the named
 // imaging plug-in on segments u and v (pulse: the two-way pulse of the
 // impulse-response plug-ins, ignored by the others; dec_factor: used by echoduet
-// and glideduet) with amplitude 1 into a zeroed column that starts at result
-// sample 0, and returns that column (one row per added sample) and the
-// transform length.
+// and glideduet) with amplitude 1 into a zeroed column, and returns that column
+// and the transform length.  Result sample 0 falls at sample first_sample
+// (default 0) of the column's time axis, on which row r stands for sample r *
+// dec_factor; the column reaches the row of the last result sample.
 #include "mex.h"
 
 #include "trace_convolution.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,7 +29,7 @@ std::vector<double> read_real(const mxArray* a, const char* name) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    if (nrhs != 5) mexErrMsgTxt("convolve_probe requires 5 arguments.");
+    if (nrhs != 5 && nrhs != 6) mexErrMsgTxt("convolve_probe requires 5 or 6 arguments.");
     if (nlhs > 2) mexErrMsgTxt("convolve_probe has at most two outputs.");
     char name[32];
     if (!mxIsChar(prhs[0]) || mxGetString(prhs[0], name, sizeof name) != 0)
@@ -37,6 +39,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     std::vector<double> pulse = read_real(prhs[3], "pulse");
     if (!mxIsNumeric(prhs[4]) || mxGetNumberOfElements(prhs[4]) != 1) mexErrMsgTxt("dec_factor must be a scalar.");
     const int dec = static_cast<int>(mxGetScalar(prhs[4]));
+    if (nrhs == 6 && (!mxIsNumeric(prhs[5]) || mxGetNumberOfElements(prhs[5]) != 1))
+        mexErrMsgTxt("first_sample must be a scalar.");
+    const std::int64_t first_sample = nrhs == 6 ? static_cast<std::int64_t>(mxGetScalar(prhs[5])) : 0;
 
     const std::string plugin(name);
     ConvolutionSettings s;
@@ -49,9 +54,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     const std::int64_t a = static_cast<std::int64_t>(u.size()), b = static_cast<std::int64_t>(v.size());
     const std::int64_t x = last_result_index(s, a, b);
-    const std::size_t rows = x < 0 ? 0 : static_cast<std::size_t>(x / (s.dec_factor > 0 ? s.dec_factor : 1) + 1);
+    // Rows 0 .. floor((first_sample + x) / dec): the row of the last result sample.
+    const std::int64_t step = s.dec_factor > 0 ? s.dec_factor : 1, last = first_sample + x;
+    const std::int64_t last_row = last >= 0 ? last / step : -1;
+    const std::size_t rows = x < 0 ? 0 : static_cast<std::size_t>(last_row + 1);
     mxArray* out = mxCreateDoubleMatrix(static_cast<mwSize>(rows), 1, mxREAL);
-    fft_convolve(s, u.data(), a, v.data(), b, 1.0, mxGetPr(out), rows, 0);
+    fft_convolve(s, u.data(), a, v.data(), b, 1.0, mxGetPr(out), rows, first_sample);
     plhs[0] = out;
     if (nlhs > 1) plhs[1] = mxCreateDoubleScalar(x < 0 ? 0.0 : static_cast<double>(transform_length(s.rule, x)));
 }

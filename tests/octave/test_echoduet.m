@@ -1,7 +1,7 @@
 function test_echoduet()
 % echoduet, echochannels and echosum in Octave: one rectangle on axis against the
 % closed-form echo, the sums that relate the three plug-ins, the start index and
-% its warning, and a few refusals.
+% its warning, decimation, and a few refusals.
   fs = 50e6; f0 = 5e6; pw = 0.61e-6; z = 5.1e-3; c = 1540; rho = 1000;
   m = default_medium();
   m.soundspeed = c; m.density = rho;
@@ -65,6 +65,10 @@ function test_echoduet()
   assert(rf2(2:R - 330), ref(332:R), 1e-9 * max(abs(ref)));
   [~, s3] = echoduet(late, el, sc, m, fs, 4, 1, exc, exc, 3);
   assert(s3, -23);
+
+  % Decimation keeps in each row the echo at the row's own time, also with a
+  % start index below 0 (oracle in check_decimated_rows).
+  check_decimated_rows(@echoduet, m, exc, 4, fs, rho / fs^3 / (2 * c^2));
 
   % Refusals.
   expect_error(@() echoduet(el, el, sc, m, fs, 4, 1, exc, exc, 1), ...

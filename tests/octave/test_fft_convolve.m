@@ -1,7 +1,8 @@
 function test_fft_convolve()
 % fft_convolve through Octave's own fft, ifft and the toolbox specfold: for every
 % imaging plug-in's length rule, the added samples equal a direct linear
-% convolution of the segments (and the two-way pulse), taken every dec-th sample.
+% convolution of the segments (and the two-way pulse), taken every dec-th sample
+% at the rows' own times.
   rand('seed', 7);
   cases = {
     % plugin,         a,  b, Lp, dec, N rule (x = last index)
@@ -49,6 +50,39 @@ function test_fft_convolve()
     assert(n == N, '%s: transform length %d, expected %d', name, n, N);
     assert(isequal(size(got), size(want)), '%s: number of samples', name);
     assert(got, want, 1e-12 * max(abs(full)) + 1e-300);
+  end
+
+  % Decimation keeps the result samples at the rows' own times: row r stands for
+  % sample r * dec and result sample k for sample first + k, so row r holds
+  % c(r * dec - first) (0-based); a first not a multiple of dec selects other
+  % samples than c(0), c(dec), ..., and a negative first cuts the rows before 0.
+  cases = {
+    % plugin,      a,  b, Lp, dec, first
+    'echoduet',    6,  5,  4,   2,     7;
+    'echoduet',    9,  4,  3,   4,    -5;
+    'glideduet',  11,  7,  1,   3,    10;
+    'glideduet',   8,  8,  1,   4,    -6;
+  };
+  for k = 1:rows(cases)
+    [name, a, b, Lp, dec, first] = cases{k, :};
+    u = rand(a, 1) - 0.5;
+    v = rand(b, 1) - 0.5;
+    pulse = rand(Lp, 1) - 0.5;
+    if strcmp(name, 'echoduet')
+      full = conv(conv(u, v), pulse);
+      x = a + b + Lp - 1;
+    else
+      full = conv(u, v);
+      x = a + b;
+    end
+    r = (0:floor((first + x) / dec))';
+    idx = r * dec - first;
+    want = zeros(numel(r), 1);
+    inside = idx >= 0 & idx < numel(full);
+    want(inside) = full(idx(inside) + 1);
+    got = convolve_probe(name, u, v, pulse, dec, first);
+    assert(isequal(size(got), size(want)), '%s: number of rows', name);
+    assert(got, want, 1e-12 * max(abs(full)));
   end
 
   % Spectra that come back real (a unit impulse) give the same result.

@@ -2,7 +2,8 @@ function test_glide()
 % glideduet, glidechannels, glidesum and fluxchannels in Octave: one rectangle
 % against a direct fnm_tsd echo (through the rect_probe test gateway), the sums
 % that relate the three DTshift plug-ins, fluxchannels against finely sampled
-% glidechannels, values pinned for the project's host, and a few refusals.
+% glidechannels, values pinned for the project's host, decimation in glideduet,
+% and a few refusals.
   fs = 50e6; f0 = 5e6; pw = 0.61e-6; c = 1540; rho = 1000;
   m = default_medium();
   m.soundspeed = c; m.density = rho;
@@ -58,6 +59,10 @@ function test_glide()
   assert(where, pinned.where);
   assert(sm(where), pinned.peak, 1e-10 * abs(pinned.peak));
   assert(sum(abs(flux(:))), pinned.flux_sum_abs, 1e-10 * pinned.flux_sum_abs);
+
+  % Decimation keeps in each row the echo at the row's own time, also with a
+  % start index below 0 (oracle in check_decimated_rows).
+  check_decimated_rows(@glideduet, m, exc, 6, fs, (1 / fs) / (2 * rho * c^2));
 
   % Refusals.
   expect_error(@() glideduet(el, el, sc, m, fs, 6, 1, exc, exc, 1), ...
