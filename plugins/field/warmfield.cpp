@@ -55,8 +55,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         mexPrintf("%i\n", static_cast<int>(ndim));
         mexErrMsgTxt("Input pressure must have three dimensions.");
     }
-    // A real double field is taken with zero imaginary part; other classes hold no pressure.
-    if (!mxIsDouble(pressure)) mexErrMsgTxt("Input pressure must be a double array (real or complex).");
+    // A real field is taken with zero imaginary part; single fields are read as
+    // their double values; other classes hold no pressure.
+    if (!(mxIsDouble(pressure) || mxIsSingle(pressure)) || mxIsSparse(pressure))
+        mexErrMsgTxt("Input pressure must be a double or single array (real or complex).");
 
     if (!mxIsStruct(prhs[1])) mexErrMsgTxt("Medium must be a MATLAB structure.\n");
     Medium medium;
@@ -81,7 +83,15 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     mxArray* imag_part = mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL);
     double* re = mxGetPr(real_part);
     double* im = mxGetPr(imag_part);
-    if (mxIsComplex(pressure)) {
+    if (mxIsSingle(pressure)) {
+        // Interleaved real and imaginary parts when complex.
+        const float* p = static_cast<const float*>(mxGetData(pressure));
+        const std::size_t stride = mxIsComplex(pressure) ? 2 : 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            re[i] = p[stride * i];
+            if (stride == 2) im[i] = p[2 * i + 1];
+        }
+    } else if (mxIsComplex(pressure)) {
         const mxComplexDouble* p = mxGetComplexDoubles(pressure);
         for (std::size_t i = 0; i < n; ++i) {
             re[i] = p[i].real;

@@ -49,8 +49,7 @@ function test_warmfield()
   expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1)), ...
                'This function requires exactly 6 arguments. See the documentation for details.');
   expect_error(@() assign1(@() warmfield(zeros(3, 3), m, 1, 1, 1, 1)), 'Input pressure must have three dimensions.');
-  expect_error(@() assign1(@() warmfield(single(p), m, 1, 1, 1, 1)), 'Input pressure must be a double array (real or complex).');
-  expect_error(@() assign1(@() warmfield(int8(p), m, 1, 1, 1, 1)), 'Input pressure must be a double array (real or complex).');
+  expect_error(@() assign1(@() warmfield(int8(p), m, 1, 1, 1, 1)), 'Input pressure must be a double or single array (real or complex).');
   expect_error(@() assign1(@() warmfield(p, 5, 1, 1, 1, 1)), 'Medium must be a MATLAB structure.');
   expect_error(@() assign1(@() warmfield(p, rmfield(m, 'soundspeed'), 1, 1, 1, 1)), ...
                'Medium object is not structured correctly. Please see the documentation for the correct structure.');
