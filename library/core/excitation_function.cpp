@@ -14,6 +14,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,7 +25,7 @@ const char kInvalidType[] =
 const char kRowCount[] = "Excitation function must have either exactly one row or one row per element.";
 const char kNotStructure[] =
     "Excitation function must be a structure. Please see the documentation for driveset for the correct structure.";
-const char kBadSignal[] = "Excitation function field \"signal\" must be a non-empty real double array.";
+const char kBadSignal[] = "Excitation function field \"signal\" must be a non-empty real numeric array.";
 const char kBadTs[] = "Excitation function field \"ts\" must be a finite positive number.";
 const char kNotFiniteValues[] = "Excitation function gives values that are not finite numbers.";
 
@@ -53,22 +54,24 @@ bool is_vector(const mxArray* a) {
 // finite.
 const double kLargestMagnitudeSum = std::numeric_limits<double>::max() / 2;
 
-// Checks the "signal" value a: a non-empty real double vector (a row or a
-// column: the same samples whichever way it stands) of finite samples whose
-// spectrum is finite.
-void check_signal(const mxArray* a) {
-    if (!is_full_real_double(a) || mxGetNumberOfElements(a) == 0) mexErrMsgTxt(kBadSignal);
+// Checks the "signal" value a: a non-empty real vector of any numeric class (a
+// row or a column: the same samples whichever way it stands) of finite samples
+// whose spectrum is finite.  Returns its samples as doubles.
+std::vector<double> check_signal(const mxArray* a) {
+    std::vector<double> samples;
+    if (read_numbers(a, &samples) != NumberFault::none || samples.empty()) mexErrMsgTxt(kBadSignal);
     if (!is_vector(a)) {
         // A matrix would be read column by column, mixing its rows.
         refuse_field("signal", ("must be a row or a column of samples, not a " + array_size_text(a) + " array.").c_str());
     }
-    const double* v = mxGetPr(a);
-    const std::size_t n = mxGetNumberOfElements(a);
+    const double* v = samples.data();
+    const std::size_t n = samples.size();
     if (!all_finite(v, n)) refuse_field("signal", "must hold finite numbers.");
     double sum = 0.0;
     for (std::size_t i = 0; i < n; ++i) sum += std::fabs(v[i]);
     // Finite samples whose spectrum would leave the range of doubles.
     if (!(sum <= kLargestMagnitudeSum)) mexErrMsgTxt(kNotFiniteValues);
+    return samples;
 }
 
 // Checks the "clip_threshold" value c.  A bin is kept when its magnitude over the
@@ -165,7 +168,7 @@ ExcitationFunction::ExcitationFunction()
 ExcitationFunction::ExcitationFunction(mxArray const* signal, double ts_, double w, double clip_threshold,
                                        int type_)
     : ExcitationFunction() {
-    check_signal(signal);
+    const std::vector<double> values = check_signal(signal);
     if (!(std::isfinite(ts_) && ts_ > 0.0)) mexErrMsgTxt(kBadTs);
     check_finite_field(w, "w");
     check_clip_threshold(clip_threshold);
@@ -181,7 +184,7 @@ ExcitationFunction::ExcitationFunction(mxArray const* signal, double ts_, double
     const int half = n % 2 == 0 ? n / 2 + 1 : n / 2;
 
     input_signal = static_cast<double*>(mxCalloc(columns, sizeof(double)));
-    std::memcpy(input_signal, mxGetPr(signal), columns * sizeof(double));
+    std::memcpy(input_signal, values.data(), columns * sizeof(double));
 
     mxArray* samples = create_real_column(input_signal, columns, columns);
     mxArray* spectrum = matlab_fft(samples);

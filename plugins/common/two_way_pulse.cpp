@@ -36,17 +36,19 @@ void side_samples(const ImagingCall& call, const ImagingSide& side, bool sampled
     if (count == 0) return;
     // The first count values of the signal, spaced dt; a shorter signal is
     // continued with zeros.
-    const mxArray* signal = mxGetField(structure, 0, "signal");
-    const std::size_t available = signal != nullptr ? mxGetNumberOfElements(signal) : 0;
+    // The excitation holds the signal's samples as doubles, whatever their class.
+    (void)structure;
+    const double* signal = x->input_signal;
+    const std::size_t available = x->get_nxtimesamples() > 0 ? static_cast<std::size_t>(x->get_nxtimesamples()) : 0;
     const std::size_t n_copy = std::min(available, static_cast<std::size_t>(count));
     // Every "gradient" value is a difference of two samples over dt or 2 dt, at
     // most 2 max|x| / dt: the derivative of samples that are finite (checked
     // when the excitation was made) can still leave the range of doubles.
     double largest = 0.0;
-    for (std::size_t i = 0; i < n_copy; ++i) largest = std::max(largest, std::fabs(mxGetPr(signal)[i]));
+    for (std::size_t i = 0; i < n_copy; ++i) largest = std::max(largest, std::fabs(signal[i]));
     const double bound = 2.0 * largest / call.dt;
     check_excitation_samples(&bound, 1);
-    mxArray* values = create_real_column(n_copy > 0 ? mxGetPr(signal) : nullptr, n_copy,
+    mxArray* values = create_real_column(n_copy > 0 ? signal : nullptr, n_copy,
                                          static_cast<std::size_t>(count));
     mxArray* step = mxCreateDoubleScalar(call.dt);
     mxArray* derivative = matlab_gradient(values, step);

@@ -299,13 +299,11 @@ TEST_F(ExcitationVector, Refusals) {
             {no_clip, 1, "Excitation function field \"clip_threshold\" is missing."},
             {text_w, 1, "Excitation function field \"w\" must be a real numeric scalar."},
             {sampled_struct(arena->real({1, 0}), arena->scalar(1e-7)), 1,
-             "Excitation function field \"signal\" must be a non-empty real double array."},
+             "Excitation function field \"signal\" must be a non-empty real numeric array."},
             {sampled_struct(arena->real({0, 5}), arena->scalar(1e-7)), 1,
-             "Excitation function field \"signal\" must be a non-empty real double array."},
+             "Excitation function field \"signal\" must be a non-empty real numeric array."},
             {sampled_struct(arena->complex({1, 4}, {1, 2, 3, 4}), arena->scalar(1e-7)), 1,
-             "Excitation function field \"signal\" must be a non-empty real double array."},
-            {sampled_struct(arena->numeric({1, 4}, mxSINGLE_CLASS), arena->scalar(1e-7)), 1,
-             "Excitation function field \"signal\" must be a non-empty real double array."},
+             "Excitation function field \"signal\" must be a non-empty real numeric array."},
             {sampled_struct(good_signal(), arena->scalar(0.0)), 1,
              "Excitation function field \"ts\" must be a finite positive number."},
             {sampled_struct(good_signal(), arena->scalar(-1e-7)), 1,
@@ -327,9 +325,9 @@ TEST_F(ExcitationVector, Refusals) {
 TEST_F(ExcitationVector, SampledConstructorRefusesBadSignalItself) {
     run([&] {
         EXPECT_EQ(call_error([&] { ExcitationFunction e(arena->text("abc"), 1e-7, 1e-6, 0.0, 0); }),
-                  "Excitation function field \"signal\" must be a non-empty real double array.");
+                  "Excitation function field \"signal\" must be a non-empty real numeric array.");
         EXPECT_EQ(call_error([&] { ExcitationFunction e(nullptr, 1e-7, 1e-6, 0.0, 0); }),
-                  "Excitation function field \"signal\" must be a non-empty real double array.");
+                  "Excitation function field \"signal\" must be a non-empty real numeric array.");
         EXPECT_EQ(call_error([&] { ExcitationFunction e(arena->column({1, 2}), 0.0, 1e-6, 0.0, 0); }),
                   "Excitation function field \"ts\" must be a finite positive number.");
     });

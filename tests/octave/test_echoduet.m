@@ -109,7 +109,7 @@ function test_echoduet()
                'Transducer field "center" must hold three real numbers.');
   sig = struct('signal', sparse(sin(2 * pi * f0 * (0:30) / fs)), 'ts', 1 / fs, 'w', 30 / fs, 'clip_threshold', 0);
   expect_error(@() assign1(@() echoduet(el, el, sc, m, fs, 4, 1, sig, exc, 1)), ...
-               'Excitation function field "signal" must be a non-empty real double array.');
+               'Excitation function field "signal" must be a non-empty real numeric array.');
   sp = rect_array(0, 1, 0); sp.euler = sparse([0 0 0]);
   expect_error(@() assign1(@() fluxchannels(el, sp, sc, m, fs, 4, 1, exc, exc)), ...
                'Transducer field "euler" must hold three real numbers.');

@@ -29,8 +29,8 @@ function test_excitation()
   refusals = {
     struct('signal', x, 'w', 1e-6, 'clip_threshold', 0), 1, 'Excitation function field "ts" is missing.';
     struct('signal', x, 'ts', 0, 'w', 1e-6, 'clip_threshold', 0), 1, 'Excitation function field "ts" must be a finite positive number.';
-    struct('signal', x * 1i, 'ts', ts, 'w', 1e-6, 'clip_threshold', 0), 1, 'Excitation function field "signal" must be a non-empty real double array.';
-    struct('signal', [], 'ts', ts, 'w', 1e-6, 'clip_threshold', 0), 1, 'Excitation function field "signal" must be a non-empty real double array.';
+    struct('signal', x * 1i, 'ts', ts, 'w', 1e-6, 'clip_threshold', 0), 1, 'Excitation function field "signal" must be a non-empty real numeric array.';
+    struct('signal', [], 'ts', ts, 'w', 1e-6, 'clip_threshold', 0), 1, 'Excitation function field "signal" must be a non-empty real numeric array.';
     struct('type', 4, 'A0', 1, 'f0', 1e6, 'pulse_width', 1e-6, 'B', 0), 1, 'Invalid excitation function type.';
     struct('type', {1, 1, 1}, 'A0', 1, 'f0', 1e6, 'pulse_width', 1e-6, 'B', 0), 4, 'Excitation function must have either exactly one row or one row per element.';
     struct('type', 1, 'A0', 'x', 'f0', 1e6, 'pulse_width', 1e-6, 'B', 0), 1, 'Excitation function field "A0" must be a real numeric scalar.';

@@ -91,6 +91,13 @@ function test_input_values()
     args{2}.euler = int16([0 0 0]);
     args{5} = single(fs);
     assert(isequal(f(args{:}), want), '%s: other numeric classes answer differently', names{p});
+    % A sampled pulse of values that single holds exactly.
+    pulse = struct('signal', [0 0.5 1 0.5 0 -0.5 -1 -0.5 0], 'ts', 1 / fs, 'w', 8 / fs, 'clip_threshold', 0);
+    args = base;
+    args{8} = pulse;
+    want = f(args{:});
+    args{8}.signal = single(pulse.signal);
+    assert(isequal(f(args{:}), want), '%s: a single signal answers differently', names{p});
   end
 
   % warmfield.
