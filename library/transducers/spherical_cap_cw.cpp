@@ -289,7 +289,7 @@ int SphericalTransducer::cw_operation(bool nearfield, bool four_lane) {
     // wavenumber when no frequency is set.
     const double f0k = nearfield || four_lane ? frequency_for_wavenumber(f0) : f0;
     spherical_cap::check_cap(radius, ROC, "SphericalTransducer");
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const double k = kTwoPi / (c / f0k);
     const double alpha = attenuation_np_per_m(medium->_dBcmMHz, medium->_f0);

@@ -93,7 +93,7 @@ int SphericalRingTransducer::cw_operation(bool nearfield) {
     const std::complex<double> Q = (f0 * medium->_rho_density * complex_weight) * std::complex<double>(0.0, 1.0);
     const double f0k = nearfield ? frequency_for_wavenumber(f0) : f0;
     check_geometry();
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const spherical_cap::CwConstants m{kTwoPi / (c / f0k), attenuation_np_per_m(medium->_dBcmMHz, medium->_f0),
                                        medium->_rho_density * c};

@@ -60,6 +60,8 @@ public:
 
 private:
     void check_geometry() const;
+    // A ring whose radii are equal has no area: its operations add nothing.
+    bool without_area() const { return inner_radius == outer_radius; }
     // fnm_cw (nearfield) and rayleigh_cw.
     int cw_operation(bool nearfield);
     // The outer cap (+1) and, when inner_radius > 0, the inner cap (-1); returns
