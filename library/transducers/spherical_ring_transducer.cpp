@@ -54,8 +54,10 @@ void SphericalRingTransducer::mex_debug(int level) {
 
 void SphericalRingTransducer::check_geometry() const {
     const double ai = inner_radius, ao = outer_radius, R = geometric_focus;
-    if (std::isfinite(ai) && std::isfinite(ao) && std::isfinite(R) && R > 0.0 && ai >= 0.0 && ai <= ao && ao <= R)
+    if (std::isfinite(ai) && std::isfinite(ao) && std::isfinite(R) && R > 0.0 && ai >= 0.0 && ai <= ao && ao <= R) {
+        spherical_cap::check_curvature(R, "SphericalRingTransducer", "geometric_focus");
         return;
+    }
     char text[256];
     std::snprintf(text, sizeof text,
                   "SphericalRingTransducer: the radii must satisfy 0 <= inner_radius <= outer_radius <= "

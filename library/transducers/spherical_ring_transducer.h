@@ -59,6 +59,8 @@ public:
     double geometric_focus;  // radius of curvature R, metres
 
 private:
+    // Refuses radii out of order and a radius of curvature beyond the cap
+    // formulas' range.
     void check_geometry() const;
     // A ring whose radii are equal has no area: its operations add nothing.
     bool without_area() const { return inner_radius == outer_radius; }
