@@ -4,6 +4,7 @@
 #include "core/medium.h"
 #include "core/time_samples.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <iostream>
@@ -140,14 +141,33 @@ void Transducer::set_transient_pressure_pointer(double* p) {
     complex_pressure_imag = nullptr;
 }
 
+namespace {
+
+// How many units of DBL_EPSILON times the magnitudes of the point and the
+// centre a tilted element's local z may differ from 0 and still lie on its face.
+const double kFaceRoundingUlps = 8.0;
+
+}  // namespace
+
 CartesianCoordinate Transducer::rotateTranslate(CartesianCoordinate const& p) {
     const double dx = p.x - center.x;
     const double dy = p.y - center.y;
     const double dz = p.z - center.z;
     const double(&m)[3][3] = rotation_matrix;
+    double z = (m[2][0] * dx + m[2][1] * dy) + m[2][2] * dz;
+    // On a tilted element a point that lies on the face plane comes back with
+    // a local z of rounding size and either sign (the point's own coordinates
+    // are rounded, and so is the rotation), which would put it behind the
+    // face.  Such a z is the face itself.  An untilted element's z is p.z -
+    // center.z exactly and is left as it is.
+    if (z != 0.0 && (m[2][0] != 0.0 || m[2][1] != 0.0)) {
+        const double scale = std::fabs(m[2][0]) * (std::fabs(p.x) + std::fabs(center.x)) +
+                             std::fabs(m[2][1]) * (std::fabs(p.y) + std::fabs(center.y)) +
+                             std::fabs(m[2][2]) * (std::fabs(p.z) + std::fabs(center.z));
+        if (std::fabs(z) <= kFaceRoundingUlps * DBL_EPSILON * scale) z = 0.0;
+    }
     return CartesianCoordinate((m[0][0] * dx + m[0][1] * dy) + m[0][2] * dz,
-                               (m[1][0] * dx + m[1][1] * dy) + m[1][2] * dz,
-                               (m[2][0] * dx + m[2][1] * dy) + m[2][2] * dz);
+                               (m[1][0] * dx + m[1][1] * dy) + m[1][2] * dz, z);
 }
 
 void Transducer::superpose_complex_pressure(int const& i, std::complex<double> const& v) {

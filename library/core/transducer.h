@@ -90,7 +90,10 @@ public:
     virtual int kzk_transient() = 0;
     virtual int kzk_cw() = 0;
 
-    // A world point in the element frame: rotation_matrix * (p - center).
+    // A world point in the element frame: rotation_matrix * (p - center).  On a
+    // tilted element (third row of the matrix not along z) a local z within
+    // rounding of 0 (8 DBL_EPSILON times the row's weighted magnitudes of the
+    // point and the centre) is returned as 0: the point lies on the face.
     virtual CartesianCoordinate rotateTranslate(CartesianCoordinate const& p);
 
     // Adds v (already weighted) to point i of the CW output.

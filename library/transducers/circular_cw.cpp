@@ -58,7 +58,7 @@ int CircularTransducer::fnm_cw() {
     const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
     const std::complex<double> P = medium->_rho_density * c * (a / kPi) * complex_weight;
 
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     // Only a failed request of the standard allocator is absorbed: an error that
     // ends the call (the host's own out-of-memory report included) passes through.
@@ -105,6 +105,8 @@ int CircularTransducer::fnm_cw_sse() {
     const double k = wavenumber(f0, c);
     const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
     const std::complex<double> P = medium->_rho_density * c * (a / kPi) * complex_weight;
+    // No amplitude test: this method adds for every element that has an area.
+    if (without_area()) return status_ok;
 
     WorkArray<double> C(N), C2(N), W(N);
     angle_nodes(*integral, C.data(), W.data());
@@ -179,7 +181,7 @@ int CircularTransducer::fnm_cw_apodized() {
     const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
     const int index = piston_apodization_index;
 
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     WorkArray<double> cos_psi(N), two_cos_psi(N), angle_weight(N), sigma(N), sigma2(N), radial_weight(N);
     map_rule_to_half_turn(*integral, cos_psi.data(), angle_weight.data());
@@ -283,7 +285,7 @@ int CircularTransducer::rayleigh_cw() {
     const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
     const std::complex<double> P = std::complex<double>(0.0, 2 * medium->_rho_density * f0) * complex_weight;
 
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const HalfDiscGrid g(N, a);
 
@@ -302,7 +304,7 @@ int CircularTransducer::taperwave() {
     const int index = piston_apodization_index;
     const std::complex<double> P = std::complex<double>(0.0, 2 * medium->_rho_density * f0) * complex_weight;
 
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const HalfDiscGrid g(N, a);
 
@@ -323,7 +325,7 @@ int CircularTransducer::rayleigh_cw_sse() {
     const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
     const std::complex<double> P = std::complex<double>(0.0, 2 * medium->_rho_density * f0) * complex_weight;
 
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const HalfDiscGrid g(N, a);
 

@@ -140,6 +140,7 @@ int CircularTransducer::impulse_begin_and_end_times() {
 }
 
 int CircularTransducer::impulse_response() {
+    if (without_area()) return status_ok;
     disc_field::superpose_disc_impulse_responses(*this, *global_coordinate_grid, *time_vector, medium->_soundspeed,
                                                  time_delay, radius, 0.0, amplitude);
     return status_ok;

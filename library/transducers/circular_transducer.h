@@ -71,6 +71,8 @@ public:
     virtual void INIT(int X, double* A, int M, int NH, int F);
 
 protected:
+    // A disc of radius 0 has no area: its operations add nothing.
+    bool without_area() const { return radius == 0.0; }
     // fnm_tsd_low_precision (divide false) and fnm_tsd_sse (divide true).
     int fnm_tsd_single(bool divide);
 

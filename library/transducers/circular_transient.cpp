@@ -404,7 +404,8 @@ int CircularTransducer::fnm_tsd_single(bool divide) {
 //   p(t) = (rho0 / pi) sum_m sum_n r_m dr dphi v'(t - R_mn/c - td) / R_mn.
 int CircularTransducer::rayleigh_transient() {
     const TransientCall s = read_transient_call(excitation, time_vector, integral, medium, time_delay);
-    if (silent_amplitude(amplitude)) return status_ok;
+    // Without area every cell sits at the disc's centre, where R would be 0.
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
     const std::size_t nt = s.nt;
     const int N = s.N > 0 ? s.N : 0;
     const std::size_t cells = table_size(static_cast<std::size_t>(N), static_cast<std::size_t>(N));

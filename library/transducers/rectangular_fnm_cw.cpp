@@ -214,7 +214,7 @@ int RectangularTransducer::fnm_cw() {
     const double fk = frequency_for_wavenumber(f0);
     const double k = transducer_two_pi / (c / fk);
     const std::complex<double> P = (rho * complex_weight) * c / (-transducer_two_pi);
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const double a = width * 0.5;
     const double b = height * 0.5;
@@ -289,7 +289,7 @@ int RectangularTransducer::floatwave() {
     const double rho = medium->_rho_density;
     const double f0 = medium->_f0;
     const double fk = frequency_for_wavenumber(f0);
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const float cf = static_cast<float>(c);
     const float rhof = static_cast<float>(rho);
@@ -378,7 +378,8 @@ int RectangularTransducer::fnm_cw_sse() {
     const double rho = medium->_rho_density;
     const double f0 = medium->_f0;
     const double fk = frequency_for_wavenumber(f0);
-    // No amplitude test: this method adds for every element.
+    // No amplitude test: this method adds for every element that has an area.
+    if (without_area()) return status_ok;
 
     const double a = width * 0.5;
     const double b = height * 0.5;
@@ -483,7 +484,7 @@ int RectangularTransducer::lanewave() {
     const double f0 = medium->_f0;
     const double fk = frequency_for_wavenumber(f0);
     const std::complex<double> P = complex_weight * static_cast<double>(rhocf) / (-transducer_two_pi);
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const float af = static_cast<float>(a);
     const float bf = static_cast<float>(b);

@@ -50,7 +50,7 @@ int RectangularTransducer::impulse_begin_and_end_times() {
 }
 
 int RectangularTransducer::impulse_response() {
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
     const double a = width * 0.5;
     const double b = height * 0.5;
     const double c = medium->_soundspeed;

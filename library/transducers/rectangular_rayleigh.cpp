@@ -64,7 +64,7 @@ int RectangularTransducer::rayleigh_cw() {
     const double rho = medium->_rho_density;
     const double lambda = c / frequency_for_wavenumber(f0);
     const double k = transducer_two_pi / lambda;
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const int N = integral->get_npoints();
     const int npoints = global_coordinate_grid->npoints;
@@ -120,7 +120,7 @@ int RectangularTransducer::rayleigh_cw_sse() {
     const double c = medium->_soundspeed;
     const double rho = medium->_rho_density;
     const double lambda = c / frequency_for_wavenumber(f0);
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const int N = integral->get_npoints();
     const int npoints = global_coordinate_grid->npoints;
@@ -213,7 +213,7 @@ int RectangularTransducer::radiator_cw() {
     const double rho = medium->_rho_density;
     const double lambda = c / frequency_for_wavenumber(f0);
     const double k = transducer_two_pi / lambda;
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
     const std::complex<double> K(k, -alpha);

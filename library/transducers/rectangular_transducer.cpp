@@ -79,7 +79,7 @@ int RectangularTransducer::farfield(bool lossy) {
     const double rho = medium->_rho_density;
     const double fk = frequency_for_wavenumber(f0);
     const std::complex<double> Q = complex_weight * std::complex<double>(0.0, f0 * rho * 4.0 * a * b);
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const double lambda = c / fk;
     const double k = transducer_two_pi / lambda;

@@ -63,6 +63,9 @@ public:
     virtual int farfield_cw_lossless();
 
 protected:
+    // A rectangle of width or height 0 has no area: its operations add nothing.
+    bool without_area() const { return width == 0.0 || height == 0.0; }
+
     double width;   // full extent along the local x axis, metres
     double height;  // full extent along the local y axis, metres
 

@@ -256,7 +256,7 @@ int RectangularTransducer::fnm_tsd_double_precision() {
     const int nt = time_vector->nt;
     const double t0 = time_vector->time_index_value(0);
     const double dt = time_vector->deltat();
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const std::size_t n = nt > 0 ? static_cast<std::size_t>(nt) : 0;
     const std::size_t terms = M > 0 ? static_cast<std::size_t>(M) : 0;
@@ -300,7 +300,7 @@ int RectangularTransducer::fnm_tsd_low_precision() {
     const int nt = time_vector->nt;
     const double t0 = time_vector->time_index_value(0);
     const double dt = time_vector->deltat();
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const std::size_t n = nt > 0 ? static_cast<std::size_t>(nt) : 0;
     const std::size_t terms = M > 0 ? static_cast<std::size_t>(M) : 0;
@@ -334,7 +334,7 @@ int RectangularTransducer::fnm_transient() {
     const int nt = time_vector->nt;
     const double t0 = time_vector->time_index_value(0);
     const double dt = time_vector->deltat();
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const std::size_t n = nt > 0 ? static_cast<std::size_t>(nt) : 0;
     WorkArray<double> s(N), h(N), X(N), WX(N), Y(N), WY(N), trace(n);
@@ -413,7 +413,7 @@ int RectangularTransducer::init_fnm_tsd() {
 }
 
 int RectangularTransducer::call_fnm_tsd() {
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
     require_excitation(excitation);
     const int M = excitation->number_of_tsd_terms();
     const int N = integral->get_npoints();

@@ -55,7 +55,7 @@ void RingTransducer::mex_debug(int level) {
 // Fast nearfield method: the disc sums of the outer radius b and the inner
 // radius a in one loop over the angle nodes.
 int RingTransducer::fnm_cw() {
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
     const int N = integral->get_npoints();
     const int npoints = global_coordinate_grid->npoints;
     const double a = inner_radius;
@@ -110,7 +110,7 @@ int RingTransducer::rayleigh_cw() {
     const double k = wavenumber(f0, c);
     const double alpha = attenuation_np_per_m(medium->_dBcmMHz, f0);
     const std::complex<double> P = std::complex<double>(0.0, 2 * medium->_rho_density * f0) * complex_weight;
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const double db = b / N;
     const double da = a / N;

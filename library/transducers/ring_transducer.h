@@ -46,6 +46,9 @@ public:
     int kzk_cw() override;
 
 protected:
+    // A ring whose radii are equal has no area: its operations add nothing.
+    bool without_area() const { return inner_radius == outer_radius; }
+
     double inner_radius;
     double outer_radius;
 };

@@ -40,7 +40,7 @@ int RingTransducer::impulse_begin_and_end_times() {
 // Each point receives the outer disc's response times the amplitude and, when
 // a > 0, the inner disc's times minus the amplitude.
 int RingTransducer::impulse_response() {
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
     disc_field::superpose_disc_impulse_responses(*this, *global_coordinate_grid, *time_vector, medium->_soundspeed,
                                                  time_delay, outer_radius, inner_radius, amplitude);
     return status_ok;
@@ -50,7 +50,7 @@ int RingTransducer::fnm_tsd() {
     if (excitation == nullptr) mexErrMsgTxt(kNoExcitation);
     const int terms = excitation->number_of_tsd_terms();
     const TransientCall s = read_transient_call(excitation, time_vector, integral, medium, time_delay);
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
     const int M = terms > 0 ? terms : 0;
     disc_field::superpose_decomposed_discs<double>(*this, *global_coordinate_grid, *integral, s, M, outer_radius,
                                                    inner_radius, amplitude);
@@ -64,7 +64,7 @@ int RingTransducer::fnm_fdtsd() {
     if (excitation->number_of_tsd_terms() != excitation->n_tsd_terms) return fnm_tsd();
     const int terms = excitation->n_tsd_terms;
     const TransientCall s = read_transient_call(excitation, time_vector, integral, medium, time_delay);
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
     const int M = terms > 0 ? terms : 0;
     disc_field::superpose_decomposed_discs<std::complex<double>>(*this, *global_coordinate_grid, *integral, s, M,
                                                                  outer_radius, inner_radius, amplitude);
@@ -75,7 +75,7 @@ int RingTransducer::fnm_fdtsd() {
 // additions.
 int RingTransducer::fnm_transient() {
     const TransientCall s = read_transient_call(excitation, time_vector, integral, medium, time_delay);
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
     disc_field::superpose_direct_discs(*this, *global_coordinate_grid, *integral, s, outer_radius, inner_radius,
                                        amplitude);
     return status_ok;
@@ -87,7 +87,7 @@ int RingTransducer::fnm_tsd_low_precision() {
     if (excitation == nullptr) mexErrMsgTxt(kNoExcitation);
     const int terms = excitation->number_of_tsd_terms();
     const TransientCall s = read_transient_call(excitation, time_vector, integral, medium, time_delay);
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
     const int M = terms > 0 ? terms : 0;
     const std::size_t nt = s.nt;
     const int npoints = global_coordinate_grid->npoints;

@@ -4,7 +4,14 @@
 //
 // Cap frame: apex at the origin, axis +z, centre of curvature at (0, 0, R);
 // the rim of radius a lies in the plane z = R - h with h = sqrt(R^2 - a^2).
-// Per point the formulas use r = sqrt(x^2 + y^2) and zc = z - R.
+// Per point the formulas use r = sqrt(x^2 + y^2), z and zc = z - R.
+//
+// A cap of large radius of curvature puts every point of interest about R from
+// the centre of curvature, so the formulas never subtract two lengths of order
+// R from each other: the depth of the cap is R - h = a^2 / (R + h), the height
+// above the rim plane z - (R - h), the distance beyond the sphere dc - R =
+// (r^2 + z (z - 2R)) / (dc + R), and the squared distances and angles at the
+// centre of curvature are sums of terms of the size of the result.
 #ifndef QUARN_TRANSDUCERS_SPHERICAL_CAP_H
 #define QUARN_TRANSDUCERS_SPHERICAL_CAP_H
 
@@ -18,23 +25,58 @@ class TimeSamples;
 
 namespace spherical_cap {
 
-// One cap: aperture radius a, radius of curvature R, h = sqrt(R^2 - a^2).
+// One cap: aperture radius a, radius of curvature R, h = sqrt(R^2 - a^2) and
+// the depth of the cap, sag = R - h.
 struct Cap {
     double a;
     double R;
     double h;
+    double sag;
 };
 
-// The cap of aperture radius a on a sphere of radius R (h computed here).
+// The cap of aperture radius a on a sphere of radius R (h and sag computed here).
 Cap make_cap(double a, double R);
 
 // Ends the call with a message naming `what` unless R > 0 and 0 <= a <= R
-// (both finite): otherwise h would not be a real number.
+// (both finite), otherwise h would not be a real number; then, through
+// check_curvature, unless R is within kLargestRadiusOfCurvature (field
+// "rad_curvature").
 void check_cap(double a, double R, char const* what);
+
+// The largest radius of curvature the cap's formulas take, metres: they form
+// products such as (r R)^2 and ratios such as (d / R)^2 for distances d of the
+// points, which must stay normal doubles.
+constexpr double kLargestRadiusOfCurvature = 1e100;
+
+// Whether a radius of curvature lies within kLargestRadiusOfCurvature (also
+// false for NaN).  Readers of transducer arrays can refuse a larger one, naming
+// its field, with curvature_problem as the text.
+bool curvature_in_range(double R);
+// The text of that refusal after the field's name: "must be at most 1e100
+// (metres); a flatter spherical element is beyond the range of its formulas.".
+char const* curvature_problem();
+
+// Ends the call with "<what>: field "<field>" <curvature_problem()>" unless
+// curvature_in_range(R).
+void check_curvature(double R, char const* what, char const* field);
+
+// A point in the cap frame with the quantities the formulas share, each formed
+// without cancellation (see above).
+struct CapPoint {
+    double r;   // distance from the axis
+    double z;   // height above the apex plane
+    double zc;  // z - R
+    double dc;  // distance to the centre of curvature
+    double hz;  // height above the rim plane, z - sag
+    double dR;  // dc - R: negative inside the sphere
+};
+
+// The point at distance r from the axis and height z above the apex plane.
+CapPoint cap_point(Cap const& cap, double r, double z);
 
 // Region rule of the nearfield and CW operations: true for a point behind the
 // rim plane and outside the sphere, i.e. behind the shell.
-bool behind_shell(Cap const& cap, double r, double zc);
+bool behind_shell(Cap const& cap, CapPoint const& p);
 
 // The centre of curvature as the nearfield operations see it: |r| < 1e-10 and
 // |zc| < 1e-10.
@@ -56,18 +98,19 @@ void fill_rim_nodes(NumericalIntegration const* q, int n, double scale, double* 
 // At the centre of curvature it returns the limit of the rim integral,
 // rho c (alpha + i k) (R - h) e^{-(alpha + i k) R}.
 std::complex<double> fnm_cw_value(Cap const& cap, CwConstants const& m, int n, double const* cospsi,
-                                  double const* weight, double r, double zc);
+                                  double const* weight, CapPoint const& p);
 
 // The same rim integral with four nodes per step in single precision.
 std::complex<double> fnm_cw_value_sse(Cap const& cap, CwConstants const& m, int n, double const* cospsi,
-                                      double const* weight, double r, double zc);
+                                      double const* weight, CapPoint const& p);
 
 // Midpoint tables of the Rayleigh integral over the cap: n values each.
 struct RayleighTables {
     int n;
     double dphi;            // pi / n
     double dtheta;          // asin(a / R) / n
-    double const* cosphi;   // cos of the azimuth midpoints in [0, pi]
+    double const* cosphi;   // cos and sin of the azimuth midpoints in [0, pi]
+    double const* sinphi;
     double const* sintheta; // sin and cos of the polar midpoints in [0, asin(a/R)]
     double const* costheta;
 };
@@ -75,8 +118,8 @@ struct RayleighTables {
 // The Rayleigh surface integral of e^{-(alpha + i k) d} / d over the cap (both
 // azimuth halves), midpoint rule.  Nodes at distance 0 from the point (a point
 // exactly on a node of the surface) are left out.
-std::complex<double> rayleigh_sum(Cap const& cap, RayleighTables const& t, double k, double alpha, double r,
-                                  double zc);
+std::complex<double> rayleigh_sum(Cap const& cap, RayleighTables const& t, double k, double alpha,
+                                  CapPoint const& p);
 // The same with four polar nodes per step in single precision; x, y, z is the
 // local point (converted to single precision inside).
 std::complex<double> rayleigh_sum_sse(Cap const& cap, RayleighTables const& t, double k, double alpha, double x,
@@ -101,14 +144,14 @@ void add_cw(Transducer& element, CoordinateGrid const& grid, NumericalIntegratio
             std::complex<double> const& weight);
 
 // Earliest and latest arrival (seconds, no delay) at a point.
-void arrival_window(Cap const& cap, double c, double r, double zc, double* begin, double* end);
+void arrival_window(Cap const& cap, double c, CapPoint const& p, double* begin, double* end);
 
 // Spatial impulse response of the cap at the nt samples t_n - td of the time
 // vector (m/s), written (not added) into out.  At the centre of curvature the
 // response is (R - h) delta(t - R/c): the sample nearest to R/c gets
 // (R - h)/dt.
-void impulse_response_trace(Cap const& cap, double c, TimeSamples const* tv, int nt, double td, double r,
-                            double zc, double* out);
+void impulse_response_trace(Cap const& cap, double c, TimeSamples const* tv, int nt, double td, CapPoint const& p,
+                            double* out);
 
 // Shared inputs of the transient nearfield operations for one call.
 struct TransientSetup {
@@ -138,15 +181,15 @@ void sample_window(TransientSetup const& s, double tau, int* start, int* end);
 
 // Each adds polarity * (the cap's transient pressure at the point) into trace.
 // `weight` holds the scaled rim weights W_j (R a / pi) rho c.
-void fnm_tsd_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, double r, double zc,
+void fnm_tsd_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, CapPoint const& p,
                    double* trace);
-void fnm_fdtsd_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, double r,
-                     double zc, double* trace);
-void fnm_transient_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, double r,
-                         double zc, double* trace);
+void fnm_fdtsd_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity,
+                     CapPoint const& p, double* trace);
+void fnm_transient_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity,
+                         CapPoint const& p, double* trace);
 // Single-precision geometry; cospsi_f and weight_f are the float node tables.
 void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float const* cospsi_f,
-                                 float const* weight_f, double polarity, double r, double zc, double* trace);
+                                 float const* weight_f, double polarity, CapPoint const& p, double* trace);
 
 // The evaluations of the transient nearfield operations.
 enum class TransientKind { tsd, fdtsd, low_precision, direct };

@@ -29,19 +29,18 @@
 namespace spherical_cap {
 
 std::complex<double> fnm_cw_value(Cap const& cap, CwConstants const& m, int n, double const* cospsi,
-                                  double const* weight, double r, double zc) {
-    if (at_centre(r, zc)) {
+                                  double const* weight, CapPoint const& p) {
+    if (at_centre(p.r, p.zc)) {
         // Limit of the rim integral at the centre of curvature.
-        return m.rhoc * std::complex<double>(m.alpha, m.k) * (cap.R - cap.h) *
-               smart_exp(-m.alpha * cap.R, -m.k * cap.R);
+        return m.rhoc * std::complex<double>(m.alpha, m.k) * cap.sag * smart_exp(-m.alpha * cap.R, -m.k * cap.R);
     }
-    const double dcen = centre_ray_distance(cap, r, zc);
+    const double dcen = centre_ray_distance(cap, p);
     const std::complex<double> ec = smart_exp(-m.alpha * dcen, -m.k * dcen);
     double sr = 0.0, si = 0.0;
     for (int j = 0; j < n; ++j) {
         const double cp = cospsi[j];
-        const double D = rim_kernel(cap, r, zc, cp);
-        const double d = rim_distance(cap, r, zc, cp);
+        const double D = rim_kernel(cap, p, cp);
+        const double d = rim_distance(cap, p, cp);
         const std::complex<double> e = smart_exp(-m.alpha * d, -m.k * d);
         const double wd = weight[j] * D;
         sr += wd * (e.real() - ec.real());
@@ -61,32 +60,35 @@ inline __m128 lane_mask(int count) {
 }  // namespace
 
 std::complex<double> fnm_cw_value_sse(Cap const& cap, CwConstants const& m, int n, double const* cospsi,
-                                      double const* weight, double r, double zc) {
-    if (at_centre(r, zc)) return fnm_cw_value(cap, m, 0, cospsi, weight, r, zc);
+                                      double const* weight, CapPoint const& p) {
+    if (at_centre(p.r, p.zc)) return fnm_cw_value(cap, m, 0, cospsi, weight, p);
     // Single precision loses the difference E(d_j) - E(d_c) of two nearly equal
     // phases (k d is a few hundred radians), and the spelled-out kernel
     // denominator cancels near the rim.  So the lanes evaluate the same
     // quantities in forms free of those cancellations:
     //   E(d_j) - E(d_c) = E(d_c) (E(d_j - d_c) - 1),
     //   d_j - d_c = (d_j^2 - d_c^2) / (d_j + d_c),
-    //   d_j^2 - d_c^2 = (r^2 + zc^2 - s^2) + 2 zc h - 2 R s - 2 a r cos psi,
-    //   d_j^2 = (r - a cos psi)^2 + a^2 sin^2 psi + (zc + h)^2,
-    //   denominator = num^2 + (r R)^2 sin^2 psi,  num = r h cos psi + a zc.
-    const double sd = sign(zc) * std::sqrt(r * r + zc * zc);
-    const double dcen = std::fabs(cap.R + sd);
-    const double k0 = (sd == 0.0 ? r * r + zc * zc : 0.0) + 2.0 * zc * cap.h - 2.0 * cap.R * sd;
+    //   d_j^2 - d_c^2 = (r^2 + a^2 + (hz - d_c) (hz + d_c)) - 2 a r cos psi,
+    //   d_j^2 = (r - a cos psi)^2 + a^2 sin^2 psi + hz^2,
+    //   denominator = num^2 + (r R)^2 sin^2 psi,  num = r h cos psi + a zc,
+    // hz = zc + h being the height above the rim plane.  The kernel's numerator
+    // and denominator are taken in units of R and R^2 (R moves into the
+    // prefactor), which keeps them in the single-precision range for flat caps.
+    const double R = cap.R;
+    const double r = p.r;
+    const double dcen = centre_ray_distance(cap, p);
+    const double k0 = (r * r + cap.a * cap.a) + (p.hz - dcen) * (p.hz + dcen);
 
     const float rf = static_cast<float>(r);
-    const float zcf = static_cast<float>(zc);
     const float af = static_cast<float>(cap.a);
-    const float hf = static_cast<float>(cap.h);
-    const __m128 v_rh = _mm_set1_ps(rf * hf);
-    const __m128 v_azc = _mm_set1_ps(af * zcf);
-    const __m128 v_rR2 = _mm_set1_ps(static_cast<float>(r * cap.R) * static_cast<float>(r * cap.R));
+    const float hzf = static_cast<float>(p.hz);
+    const __m128 v_rh = _mm_set1_ps(rf * static_cast<float>(cap.h / R));
+    const __m128 v_azc = _mm_set1_ps(af * static_cast<float>(p.zc / R));
+    const __m128 v_rR2 = _mm_set1_ps(rf * rf);
     const __m128 v_r = _mm_set1_ps(rf);
     const __m128 v_a = _mm_set1_ps(af);
     const __m128 v_a2 = _mm_set1_ps(af * af);
-    const __m128 v_hz2 = _mm_set1_ps(static_cast<float>(zc + cap.h) * static_cast<float>(zc + cap.h));
+    const __m128 v_hz2 = _mm_set1_ps(hzf * hzf);
     const __m128 v_k0 = _mm_set1_ps(static_cast<float>(k0));
     const __m128 v_2ar = _mm_set1_ps(2.0f * af * rf);
     const __m128 v_dcen = _mm_set1_ps(static_cast<float>(dcen));
@@ -103,7 +105,7 @@ std::complex<double> fnm_cw_value_sse(Cap const& cap, CwConstants const& m, int 
         float wl[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         for (int l = 0; l < lanes; ++l) {
             cpl[l] = static_cast<float>(cospsi[j + l]);
-            spl[l] = static_cast<float>(1.0 - cospsi[j + l] * cospsi[j + l]);
+            spl[l] = static_cast<float>(sine_squared(cospsi[j + l]));
             wl[l] = static_cast<float>(weight[j + l]);
         }
         const __m128 c = _mm_loadu_ps(cpl);
@@ -124,21 +126,27 @@ std::complex<double> fnm_cw_value_sse(Cap const& cap, CwConstants const& m, int 
         acc_re = _mm_add_ps(acc_re, _mm_and_ps(keep, _mm_mul_ps(wd, _mm_sub_ps(e_re, one))));
         acc_im = _mm_add_ps(acc_im, _mm_and_ps(keep, _mm_mul_ps(wd, e_im)));
     }
-    const double P = m.rhoc * cap.R * cap.a / kPi;
+    const double P = m.rhoc * cap.a / kPi;
     const std::complex<double> sum(static_cast<double>(horizontal_add_ps(acc_re)),
                                    static_cast<double>(horizontal_add_ps(acc_im)));
     return P * sum * smart_exp(-m.alpha * dcen, -m.k * dcen);
 }
 
-std::complex<double> rayleigh_sum(Cap const& cap, RayleighTables const& t, double k, double alpha, double r,
-                                  double zc) {
+std::complex<double> rayleigh_sum(Cap const& cap, RayleighTables const& t, double k, double alpha,
+                                  CapPoint const& p) {
+    // The distance to the surface node is the length of the difference vector
+    // (r - R sin th cos ph, R sin th sin ph, z - R (1 - cos th)), a sum of
+    // squares where the law of cosines would subtract lengths of order R.
     const double R = cap.R;
-    const double base = r * r + zc * zc + R * R;
     double sr = 0.0, si = 0.0;
     for (int j = 0; j < t.n; ++j) {
-        const double rRcos = 2.0 * R * r * t.cosphi[j];
         for (int i = 0; i < t.n; ++i) {
-            const double d2 = base + 2.0 * R * zc * t.costheta[i] - rRcos * t.sintheta[i];
+            const double st = t.sintheta[i];
+            const double Rs = R * st;
+            const double dx = p.r - Rs * t.cosphi[j];
+            const double dy = Rs * t.sinphi[j];
+            const double dz = p.z - Rs * (st / (1.0 + t.costheta[i]));
+            const double d2 = dx * dx + dy * dy + dz * dz;
             if (!(d2 > 0.0)) continue;  // the point sits on this node of the surface
             const double d = std::sqrt(d2);
             const std::complex<double> e = smart_exp(-alpha * d, -k * d);
@@ -163,9 +171,6 @@ std::complex<double> rayleigh_sum_sse(Cap const& cap, RayleighTables const& t, d
     const __m128 v_z = _mm_set1_ps(zf);
     const __m128 v_nalpha = _mm_set1_ps(static_cast<float>(-alpha));
     const __m128 v_nk = _mm_set1_ps(static_cast<float>(-k));
-    const __m128 v_scale =
-        _mm_set1_ps(2.0f * static_cast<float>(R) * static_cast<float>(R) * static_cast<float>(t.dphi) *
-                    static_cast<float>(t.dtheta));
     const __m128 zero = _mm_setzero_ps();
     __m128 acc_re = zero, acc_im = zero;
     for (int j = 0; j < t.n; ++j) {
@@ -174,16 +179,18 @@ std::complex<double> rayleigh_sum_sse(Cap const& cap, RayleighTables const& t, d
         const __m128 v_sph = _mm_set1_ps(static_cast<float>(std::sqrt(std::max(0.0, 1.0 - cph * cph))));
         for (int i = 0; i < t.n; i += 4) {
             const int lanes = std::min(4, t.n - i);
-            float sl[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            float wl[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             float rsl[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             float rvl[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             for (int l = 0; l < lanes; ++l) {
                 const double st = t.sintheta[i + l], ct = t.costheta[i + l];
-                sl[l] = static_cast<float>(st);
+                // The node's area times 2 (both azimuth halves), formed in
+                // double: R^2 and sin th alone leave the single-precision
+                // range for flat caps.
+                wl[l] = static_cast<float>(2.0 * (R * st) * (R * t.dtheta) * t.dphi);
                 rsl[l] = static_cast<float>(R * st);
                 rvl[l] = static_cast<float>(R * (st * st / (1.0 + ct)));  // R (1 - cos th)
             }
-            const __m128 st = _mm_loadu_ps(sl);
             const __m128 rs = _mm_loadu_ps(rsl);
             const __m128 dx = _mm_sub_ps(v_r, _mm_mul_ps(rs, v_cph));
             const __m128 dy = _mm_mul_ps(rs, v_sph);
@@ -194,7 +201,7 @@ std::complex<double> rayleigh_sum_sse(Cap const& cap, RayleighTables const& t, d
             const __m128 d = _mm_sqrt_ps(d2);
             __m128 e_re, e_im;
             complex_exp(_mm_mul_ps(v_nalpha, d), _mm_mul_ps(v_nk, d), &e_re, &e_im);
-            const __m128 f = _mm_mul_ps(_mm_div_ps(st, d), v_scale);
+            const __m128 f = _mm_div_ps(_mm_loadu_ps(wl), d);
             acc_re = _mm_add_ps(acc_re, _mm_and_ps(keep, _mm_mul_ps(e_re, f)));
             acc_im = _mm_add_ps(acc_im, _mm_and_ps(keep, _mm_mul_ps(e_im, f)));
         }
@@ -208,19 +215,19 @@ void add_cw(Transducer& element, CoordinateGrid const& grid, NumericalIntegratio
     const int N = std::max(0, integral->get_npoints());
     const int npoints = grid.npoints;
     if (count == 0) return;
-    const double R = passes[0].cap.R;
     WorkBlocks work;
     auto pass_weight = [&](std::size_t k) { return passes[k].polarity > 0 ? weight : -weight; };
-    // value(k, p, r, zc) of every pass k at every point its cap keeps.
+    // value(k, p, q) of every pass k at every point q its cap keeps, p being
+    // the point in the element frame.
     auto superpose_passes = [&](auto value) {
         element.InitializeRotationMatrix();
         for (int i = 0; i < npoints; ++i) {
             const CartesianCoordinate p = element.rotateTranslate(grid.spatial_index_value(i));
             const double r = std::sqrt(p.y * p.y + p.x * p.x);
-            const double zc = p.z - R;
             for (std::size_t k = 0; k < count; ++k) {
-                if (behind_shell(passes[k].cap, r, zc)) continue;
-                element.superpose_complex_pressure(i, value(k, p, r, zc));
+                const CapPoint q = cap_point(passes[k].cap, r, p.z);
+                if (behind_shell(passes[k].cap, q)) continue;
+                element.superpose_complex_pressure(i, value(k, p, q));
             }
         }
     };
@@ -229,10 +236,10 @@ void add_cw(Transducer& element, CoordinateGrid const& grid, NumericalIntegratio
         double* cospsi = work.take<double>(N);
         double* rim_weight = work.take<double>(N);
         fill_rim_nodes(integral, N, 1.0, cospsi, rim_weight);
-        superpose_passes([&](std::size_t k, CartesianCoordinate const&, double r, double zc) {
+        superpose_passes([&](std::size_t k, CartesianCoordinate const&, CapPoint const& q) {
             const Cap& cap = passes[k].cap;
-            const std::complex<double> v = four_lane ? fnm_cw_value_sse(cap, m, N, cospsi, rim_weight, r, zc)
-                                                     : fnm_cw_value(cap, m, N, cospsi, rim_weight, r, zc);
+            const std::complex<double> v = four_lane ? fnm_cw_value_sse(cap, m, N, cospsi, rim_weight, q)
+                                                     : fnm_cw_value(cap, m, N, cospsi, rim_weight, q);
             return v * pass_weight(k);
         });
         return;
@@ -242,10 +249,12 @@ void add_cw(Transducer& element, CoordinateGrid const& grid, NumericalIntegratio
     // per cap.
     double* phi = work.take<double>(N);
     double* cosphi = work.take<double>(N);
+    double* sinphi = work.take<double>(N);
     const double dphi = kPi / N;
     for (int j = 0; j < N; ++j) {
         phi[j] = j * dphi + dphi / 2.0;
         cosphi[j] = std::cos(phi[j]);
+        sinphi[j] = std::sin(phi[j]);
     }
     RayleighTables* tables = work.take<RayleighTables>(count);
     for (std::size_t k = 0; k < count; ++k) {
@@ -258,12 +267,12 @@ void add_cw(Transducer& element, CoordinateGrid const& grid, NumericalIntegratio
             sintheta[j] = std::sin(theta[j]);
             costheta[j] = std::cos(theta[j]);
         }
-        tables[k] = RayleighTables{N, dphi, dtheta, cosphi, sintheta, costheta};
+        tables[k] = RayleighTables{N, dphi, dtheta, cosphi, sinphi, sintheta, costheta};
     }
-    superpose_passes([&](std::size_t k, CartesianCoordinate const& p, double r, double zc) {
+    superpose_passes([&](std::size_t k, CartesianCoordinate const& p, CapPoint const& q) {
         const Cap& cap = passes[k].cap;
         const std::complex<double> sum = four_lane ? rayleigh_sum_sse(cap, tables[k], m.k, m.alpha, p.x, p.y, p.z)
-                                                   : rayleigh_sum(cap, tables[k], m.k, m.alpha, r, zc);
+                                                   : rayleigh_sum(cap, tables[k], m.k, m.alpha, q);
         return pass_weight(k) * sum;
     });
 }
@@ -289,7 +298,7 @@ int SphericalTransducer::cw_operation(bool nearfield, bool four_lane) {
     // wavenumber when no frequency is set.
     const double f0k = nearfield || four_lane ? frequency_for_wavenumber(f0) : f0;
     spherical_cap::check_cap(radius, ROC, "SphericalTransducer");
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const double k = kTwoPi / (c / f0k);
     const double alpha = attenuation_np_per_m(medium->_dBcmMHz, medium->_f0);

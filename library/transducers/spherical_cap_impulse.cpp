@@ -19,33 +19,32 @@ namespace {
 
 // Point inside the cone whose apex is the centre of curvature and whose
 // surface passes through the rim.
-inline bool inside_cone(Cap const& cap, double r, double zc) {
-    return r * cap.h <= std::fabs(zc) * cap.a;
+inline bool inside_cone(Cap const& cap, CapPoint const& p) {
+    return p.r * cap.h <= std::fabs(p.zc) * cap.a;
 }
 
 }  // namespace
 
-void arrival_window(Cap const& cap, double c, double r, double zc, double* begin, double* end) {
-    const double dc = std::sqrt(zc * zc + r * r);
-    const double hz = zc + cap.h;
-    const double dnear = std::sqrt((cap.a - r) * (cap.a - r) + hz * hz);
-    const double dfar = std::sqrt((cap.a + r) * (cap.a + r) + hz * hz);
-    if (!inside_cone(cap, r, zc)) {
+void arrival_window(Cap const& cap, double c, CapPoint const& p, double* begin, double* end) {
+    const double dnear = std::sqrt((cap.a - p.r) * (cap.a - p.r) + p.hz * p.hz);
+    const double dfar = std::sqrt((cap.a + p.r) * (cap.a + p.r) + p.hz * p.hz);
+    if (!inside_cone(cap, p)) {
         *begin = dnear / c;
         *end = dfar / c;
-    } else if (zc <= 0.0) {
-        *begin = std::fabs(cap.R - dc) / c;
+    } else if (p.zc <= 0.0) {
+        *begin = std::fabs(p.dR) / c;
         *end = dfar / c;
     } else {
         *begin = dnear / c;
-        *end = (cap.R + dc) / c;
+        *end = (cap.R + p.dc) / c;
     }
 }
 
-void impulse_response_trace(Cap const& cap, double c, TimeSamples const* tv, int nt, double td, double r,
-                            double zc, double* out) {
+void impulse_response_trace(Cap const& cap, double c, TimeSamples const* tv, int nt, double td, CapPoint const& p,
+                            double* out) {
     for (int n = 0; n < nt; ++n) out[n] = 0.0;
-    const double R = cap.R, a = cap.a, h = cap.h;
+    const double R = cap.R, a = cap.a;
+    const double r = p.r, zc = p.zc;
 
     if (at_centre(r, zc)) {
         // (R - h) delta(t - R/c): into the sample nearest to R/c, when that
@@ -68,29 +67,38 @@ void impulse_response_trace(Cap const& cap, double c, TimeSamples const* tv, int
         } else {
             dt = tv->deltat();
         }
-        if (dt > 0.0 && best_gap <= 0.5 * dt) out[best] = (R - h) / dt;
+        if (dt > 0.0 && best_gap <= 0.5 * dt) out[best] = cap.sag / dt;
         return;
     }
 
-    const double dc = std::sqrt(zc * zc + r * r);
-    const bool inside = inside_cone(cap, r, zc);
-    const double hz = zc + h;
+    const double dc = p.dc;
+    const bool inside = inside_cone(cap, p);
+    const double hz = p.hz;
     const double t1 = std::sqrt((a - r) * (a - r) + hz * hz) / c;
     const double t2 = std::sqrt((a + r) * (a + r) + hz * hz) / c;
-    const double tT = (zc < 0.0 ? std::fabs(R - dc) : R + dc) / c;
+    const double beyond = std::fabs(p.dR);  // |dc - R|
+    const double tT = (zc < 0.0 ? beyond : R + dc) / c;
     const double V = R * c / dc;
     const double arc_scale = R * c / (kPi * dc);
 
-    // Share of the circle of sphere points at distance c t that lies on the
-    // cap, as (R c / (pi dc)) acos(X); X beyond [-1, 1] (rounding at the ends
-    // of the interval) means the whole circle or none of it.
+    // The angles at the centre of curvature, each as vers x = 1 - cos x:
+    // gamma from the apex to the point, theta from the apex to the rim
+    // (vers = sag / R), beta from the point to the sphere points at distance
+    // c t.  Those sphere points form a circle about the point's direction, and
+    // the part of it on the cap is (R c / (pi dc)) acos(X) with
+    //   X = (cos theta - cos beta cos gamma) / (sin beta sin gamma)
+    //     = (vers beta + vers gamma - vers beta vers gamma - vers theta) / (sin beta sin gamma);
+    // X beyond [-1, 1] (rounding at the ends of the interval) means the whole
+    // circle or none of it.
+    const double vers_gamma = zc < 0.0 ? r * r / (dc * (dc - zc)) : (dc + zc) / dc;
+    const double sin_gamma = r / dc;
+    const double vers_theta = cap.sag / R;
     auto arc = [&](double t) {
         const double ct = c * t;
-        const double q = dc * dc + R * R - ct * ct;
-        const double half = q * 0.5 / dc;
-        const double num = zc * half + h * dc;  // times 1/r
-        const double den2 = R * R - half * half;
-        const double den = r * (den2 > 0.0 ? std::sqrt(den2) : 0.0);  // times 1/r
+        const double vers_beta = (ct - beyond) * (ct + beyond) / (2.0 * R * dc);
+        const double sin2_beta = vers_beta * (2.0 - vers_beta);
+        const double den = (sin2_beta > 0.0 ? std::sqrt(sin2_beta) : 0.0) * sin_gamma;
+        const double num = vers_beta + vers_gamma - vers_beta * vers_gamma - vers_theta;
         double X;
         if (den > 0.0) {
             X = num / den;
@@ -133,9 +141,7 @@ void impulse_window(Transducer& element, ElementInputs const& in, Cap const& cap
     const double c = in.medium->_soundspeed;
     element.InitializeRotationMatrix();
     auto window = [&](std::size_t i, double* b, double* e) {
-        double r, zc;
-        local_point(element, in.grid, cap, i, &r, &zc);
-        arrival_window(cap, c, r, zc, b, e);
+        arrival_window(cap, c, local_point(element, in.grid, cap, i), b, e);
         *b += in.time_delay;
         *e += in.time_delay;
     };
@@ -161,9 +167,7 @@ void add_impulse_responses(Transducer& element, ElementInputs const& in, CapPass
         const Cap& cap = passes[k].cap;
         const double scale = passes[k].polarity;
         for (std::size_t i = 0; i < npoints; ++i) {
-            double r, zc;
-            local_point(element, in.grid, cap, i, &r, &zc);
-            impulse_response_trace(cap, c, in.tv, nt, in.time_delay, r, zc, buffer);
+            impulse_response_trace(cap, c, in.tv, nt, in.time_delay, local_point(element, in.grid, cap, i), buffer);
             for (std::size_t n = 0; n < samples; ++n) buffer[n] = scale * buffer[n] * in.amplitude;
             element.superpose_transient_pressure(static_cast<int>(i), buffer);
         }

@@ -25,10 +25,15 @@ const double kTolerance = transducer_zero_tolerance;
 // evaluated directly instead.
 const double kMaxDecompositionExponent = 700.0;
 
+// 1 - cos^2 psi of a node, exact for the stored cosine.
+inline double sine_squared(double cp) { return (1.0 - cp) * (1.0 + cp); }
+
 // The rim kernel D(psi) at a node; 0 where its denominator vanishes (only at
-// the centre of curvature, which the callers treat apart).
-inline double rim_kernel(Cap const& cap, double r, double zc, double cp) {
-    const double a = cap.a, R = cap.R, h = cap.h;
+// the centre of curvature, which the callers treat apart).  Its sums cancel
+// only as far as the point's projection lies near the rim, whatever the size
+// of R, so it keeps its digits for flat caps as well.
+inline double rim_kernel(Cap const& cap, CapPoint const& p, double cp) {
+    const double a = cap.a, R = cap.R, h = cap.h, r = p.r, zc = p.zc;
     const double num = r * h * cp + a * zc;
     const double arc = a * r * cp;
     const double den = 2.0 * a * zc * r * h * cp + r * r * R * R - arc * arc + (a * zc) * (a * zc);
@@ -36,25 +41,24 @@ inline double rim_kernel(Cap const& cap, double r, double zc, double cp) {
 }
 
 // Distance from the point to the rim point at azimuth psi.
-inline double rim_distance(Cap const& cap, double r, double zc, double cp) {
-    const double d2 = cap.R * cap.R + r * r + zc * zc - 2.0 * cap.a * r * cp + 2.0 * zc * cap.h;
-    return d2 > 0.0 ? std::sqrt(d2) : 0.0;
+inline double rim_distance(Cap const& cap, CapPoint const& p, double cp) {
+    const double dx = p.r - cap.a * cp;
+    return std::sqrt(dx * dx + cap.a * cap.a * sine_squared(cp) + p.hz * p.hz);
 }
 
 // Distance to the cap point on the line through the centre of curvature: the
 // sphere point nearest to the point for zc < 0 (|R - dc|, also behind the
 // shell), the farthest one for zc > 0 (R + dc), R in the plane of the centre.
-inline double centre_ray_distance(Cap const& cap, double r, double zc) {
-    const double s = sign(zc) * std::sqrt(r * r + zc * zc);
-    return std::fabs(cap.R + s);
+inline double centre_ray_distance(Cap const& cap, CapPoint const& p) {
+    const double s = sign(p.zc);
+    if (s == 0.0) return cap.R;
+    return s < 0.0 ? std::fabs(p.dR) : cap.R + p.dc;
 }
 
-// The point i of the grid in the element frame, as r and zc.
-inline void local_point(Transducer& element, CoordinateGrid const* grid, Cap const& cap, std::size_t i, double* r,
-                 double* zc) {
+// The point i of the grid in the element frame.
+inline CapPoint local_point(Transducer& element, CoordinateGrid const* grid, Cap const& cap, std::size_t i) {
     const CartesianCoordinate p = element.rotateTranslate(grid->spatial_index_value(static_cast<int>(i)));
-    *r = std::sqrt(p.y * p.y + p.x * p.x);
-    *zc = p.z - cap.R;
+    return cap_point(cap, std::sqrt(p.y * p.y + p.x * p.x), p.z);
 }
 
 inline std::size_t grid_points(CoordinateGrid const* grid) {

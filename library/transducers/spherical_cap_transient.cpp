@@ -66,7 +66,7 @@ void centre_term(TransientSetup const& s, Cap const& cap, double polarity, bool 
     const double tau = cap.R * (1.0 / s.c);
     int start = 0, end = s.nt;
     if (windowed) sample_window(s, tau, &start, &end);
-    const double scale = polarity * s.rho * (cap.R - cap.h);
+    const double scale = polarity * s.rho * cap.sag;
     for (int n = start; n < end; ++n)
         trace[n] += s.excitation->derivative(s.tv->time_index_value(n) - s.td - tau) * scale;
 }
@@ -87,19 +87,19 @@ namespace {
 // rim node with weight Dp and delay tau whose window holds samples [start, end)
 // is handed to add_node; the centre-ray term of the summed weights follows.
 template <typename AddNode>
-void decomposed_rim_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, double r,
-                          double zc, double* trace, AddNode add_node) {
-    if (at_centre(r, zc)) {
+void decomposed_rim_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity,
+                          CapPoint const& p, double* trace, AddNode add_node) {
+    if (at_centre(p.r, p.zc)) {
         centre_term(s, cap, polarity, true, trace);
         return;
     }
     const double inv_c = 1.0 / s.c;
-    const double tauc = centre_ray_distance(cap, r, zc) * inv_c;
+    const double tauc = centre_ray_distance(cap, p) * inv_c;
     double stot = 0.0;
     for (int j = 0; j < s.n; ++j) {
         const double cp = s.cospsi[j];
-        const double Dp = weight[j] * rim_kernel(cap, r, zc, cp);
-        const double tau = rim_distance(cap, r, zc, cp) * inv_c;
+        const double Dp = weight[j] * rim_kernel(cap, p, cp);
+        const double tau = rim_distance(cap, p, cp) * inv_c;
         stot += Dp;
         int start, end;
         sample_window(s, tau, &start, &end);
@@ -119,10 +119,10 @@ void add_direct_node(TransientSetup const& s, double Dp, double tau, double pola
 
 }  // namespace
 
-void fnm_tsd_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, double r, double zc,
+void fnm_tsd_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, CapPoint const& p,
                    double* trace) {
     const std::size_t nt = static_cast<std::size_t>(s.nt);
-    decomposed_rim_trace(s, cap, weight, polarity, r, zc, trace, [&](double Dp, double tau, int start, int end) {
+    decomposed_rim_trace(s, cap, weight, polarity, p, trace, [&](double Dp, double tau, int start, int end) {
         bool decompose = decomposition_in_range(s, tau);
         if (decompose) {
             s.excitation->spatial_tsd(s.spatial, tau);
@@ -140,10 +140,10 @@ void fnm_tsd_trace(TransientSetup const& s, Cap const& cap, double const* weight
     });
 }
 
-void fnm_fdtsd_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, double r,
-                     double zc, double* trace) {
+void fnm_fdtsd_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity,
+                     CapPoint const& p, double* trace) {
     const std::size_t nt = static_cast<std::size_t>(s.nt);
-    decomposed_rim_trace(s, cap, weight, polarity, r, zc, trace, [&](double Dp, double tau, int start, int end) {
+    decomposed_rim_trace(s, cap, weight, polarity, p, trace, [&](double Dp, double tau, int start, int end) {
         bool decompose = s.decompose;
         if (decompose) {
             s.excitation->spatial_tsd(s.cspatial, tau);
@@ -161,18 +161,18 @@ void fnm_fdtsd_trace(TransientSetup const& s, Cap const& cap, double const* weig
     });
 }
 
-void fnm_transient_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, double r,
-                         double zc, double* trace) {
-    if (at_centre(r, zc)) {
+void fnm_transient_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity,
+                         CapPoint const& p, double* trace) {
+    if (at_centre(p.r, p.zc)) {
         centre_term(s, cap, polarity, false, trace);
         return;
     }
     const double inv_c = 1.0 / s.c;
-    const double tauc = centre_ray_distance(cap, r, zc) * inv_c;
+    const double tauc = centre_ray_distance(cap, p) * inv_c;
     for (int j = 0; j < s.n; ++j) {
         const double cp = s.cospsi[j];
-        s.node_d[j] = weight[j] * rim_kernel(cap, r, zc, cp);
-        s.node_tau[j] = rim_distance(cap, r, zc, cp) * inv_c;
+        s.node_d[j] = weight[j] * rim_kernel(cap, p, cp);
+        s.node_tau[j] = rim_distance(cap, p, cp) * inv_c;
     }
     for (int n = 0; n < s.nt; ++n) {
         const double t = s.tv->time_index_value(n) - s.td;
@@ -184,7 +184,7 @@ void fnm_transient_trace(TransientSetup const& s, Cap const& cap, double const* 
 }
 
 void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float const* cospsi_f,
-                                 float const* weight_f, double polarity, double r, double zc, double* trace) {
+                                 float const* weight_f, double polarity, CapPoint const& p, double* trace) {
     // Windows from single-precision t0, pulse width and 1/dt; local times of
     // the direct evaluations from single-precision sample times.
     TransientSetup w = s;
@@ -195,31 +195,35 @@ void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float 
 
     const float Rf = static_cast<float>(cap.R);
     const float af = static_cast<float>(cap.a);
-    const float hf = static_cast<float>(cap.h);
     const float inv_cf = static_cast<float>(1.0 / s.c);
 
-    if (at_centre(r, zc)) {
+    if (at_centre(p.r, p.zc)) {
         const float tau = Rf * inv_cf;
         int start, end;
         sample_window(w, tau, &start, &end);
-        const double scale = polarity * s.rho * static_cast<double>(Rf - hf);
+        const double scale = polarity * s.rho * static_cast<double>(static_cast<float>(cap.sag));
         for (int n = start; n < end; ++n) trace[n] += s.excitation->derivative(local_time(n) - tau) * scale;
         return;
     }
-    const float rf = static_cast<float>(r);
-    const float zcf = static_cast<float>(zc);
-    const float sf = static_cast<float>(sign(zc)) * std::sqrt(rf * rf + zcf * zcf);
-    const float rR2 = (rf * Rf) * (rf * Rf);
-    const float hz = static_cast<float>(zc + cap.h);
-    const float tauc = std::fabs(Rf + sf) * inv_cf;
+    const float rf = static_cast<float>(p.r);
+    // The kernel in units of R (numerator) and R^2 (denominator), R being in
+    // the weights' prefactor: it stays within single precision for flat caps.
+    const float hRf = static_cast<float>(cap.h / cap.R);
+    const float zcRf = static_cast<float>(p.zc / cap.R);
+    const float rR2 = rf * rf;
+    // The height above the rim plane and the centre-ray distance come from the
+    // point's double-precision quantities, free of the cancellation that single
+    // precision would make far worse.
+    const float hz = static_cast<float>(p.hz);
+    const float tauc = static_cast<float>(centre_ray_distance(cap, p)) * inv_cf;
     const std::size_t nt = static_cast<std::size_t>(s.nt);
     float stot = 0.0f;
     for (int j = 0; j < s.n; ++j) {
         const float cp = cospsi_f[j];
         // The kernel denominator and the rim distance in the forms that keep
         // single precision near the rim (see fnm_cw_value_sse).
-        const float s2 = static_cast<float>(1.0 - s.cospsi[j] * s.cospsi[j]);
-        const float num = rf * hf * cp + af * zcf;
+        const float s2 = static_cast<float>(sine_squared(s.cospsi[j]));
+        const float num = rf * hRf * cp + af * zcRf;
         const float den = num * num + rR2 * s2;
         const float Dp = weight_f[j] * (den != 0.0f ? num / den : 0.0f);
         const float dx = rf - af * cp;
@@ -319,8 +323,9 @@ void add_transient(Transducer& element, ElementInputs const& in, TransientKind k
         for (std::size_t j = 0; j < nodes; ++j) cospsi_f[j] = static_cast<float>(cospsi[j]);
         for (std::size_t k = 0; k < count; ++k) {
             const Cap& cap = passes[k].cap;
-            const float Pf = (static_cast<float>(cap.R) * static_cast<float>(cap.a) / static_cast<float>(kPi)) *
-                             static_cast<float>(s.rho) * static_cast<float>(s.c);
+            // (R a / pi) rho c without R, which the kernel carries.
+            const float Pf = (static_cast<float>(cap.a) / static_cast<float>(kPi)) * static_cast<float>(s.rho) *
+                             static_cast<float>(s.c);
             for (std::size_t j = 0; j < nodes; ++j)
                 weights_f[k * nodes + j] =
                     static_cast<float>(kHalfPi) * static_cast<float>(in.integral->get_weight(static_cast<int>(j))) * Pf;
@@ -335,15 +340,14 @@ void add_transient(Transducer& element, ElementInputs const& in, TransientKind k
         double const* weight = weights + k * nodes;
         for (std::size_t i = 0; i < npoints; ++i) {
             for (std::size_t n = 0; n < nt; ++n) trace[n] = 0.0;
-            double r, zc;
-            local_point(element, in.grid, cap, i, &r, &zc);
-            if (region_rule && behind_shell(cap, r, zc)) continue;
+            const CapPoint p = local_point(element, in.grid, cap, i);
+            if (region_rule && behind_shell(cap, p)) continue;
             switch (kind) {
-                case TransientKind::tsd: fnm_tsd_trace(s, cap, weight, polarity, r, zc, trace); break;
-                case TransientKind::fdtsd: fnm_fdtsd_trace(s, cap, weight, polarity, r, zc, trace); break;
-                case TransientKind::direct: fnm_transient_trace(s, cap, weight, polarity, r, zc, trace); break;
+                case TransientKind::tsd: fnm_tsd_trace(s, cap, weight, polarity, p, trace); break;
+                case TransientKind::fdtsd: fnm_fdtsd_trace(s, cap, weight, polarity, p, trace); break;
+                case TransientKind::direct: fnm_transient_trace(s, cap, weight, polarity, p, trace); break;
                 case TransientKind::low_precision:
-                    fnm_tsd_low_precision_trace(s, cap, cospsi_f, weights_f + k * nodes, polarity, r, zc, trace);
+                    fnm_tsd_low_precision_trace(s, cap, cospsi_f, weights_f + k * nodes, polarity, p, trace);
                     break;
             }
             for (std::size_t n = 0; n < nt; ++n) trace[n] *= in.amplitude;

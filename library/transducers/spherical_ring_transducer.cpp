@@ -54,8 +54,10 @@ void SphericalRingTransducer::mex_debug(int level) {
 
 void SphericalRingTransducer::check_geometry() const {
     const double ai = inner_radius, ao = outer_radius, R = geometric_focus;
-    if (std::isfinite(ai) && std::isfinite(ao) && std::isfinite(R) && R > 0.0 && ai >= 0.0 && ai <= ao && ao <= R)
+    if (std::isfinite(ai) && std::isfinite(ao) && std::isfinite(R) && R > 0.0 && ai >= 0.0 && ai <= ao && ao <= R) {
+        spherical_cap::check_curvature(R, "SphericalRingTransducer", "geometric_focus");
         return;
+    }
     char text[256];
     std::snprintf(text, sizeof text,
                   "SphericalRingTransducer: the radii must satisfy 0 <= inner_radius <= outer_radius <= "
@@ -93,7 +95,7 @@ int SphericalRingTransducer::cw_operation(bool nearfield) {
     const std::complex<double> Q = (f0 * medium->_rho_density * complex_weight) * std::complex<double>(0.0, 1.0);
     const double f0k = nearfield ? frequency_for_wavenumber(f0) : f0;
     check_geometry();
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
 
     const spherical_cap::CwConstants m{kTwoPi / (c / f0k), attenuation_np_per_m(medium->_dBcmMHz, medium->_f0),
                                        medium->_rho_density * c};

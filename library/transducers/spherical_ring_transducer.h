@@ -59,7 +59,11 @@ public:
     double geometric_focus;  // radius of curvature R, metres
 
 private:
+    // Refuses radii out of order and a radius of curvature beyond the cap
+    // formulas' range.
     void check_geometry() const;
+    // A ring whose radii are equal has no area: its operations add nothing.
+    bool without_area() const { return inner_radius == outer_radius; }
     // fnm_cw (nearfield) and rayleigh_cw.
     int cw_operation(bool nearfield);
     // The outer cap (+1) and, when inner_radius > 0, the inner cap (-1); returns

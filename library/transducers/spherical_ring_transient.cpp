@@ -32,7 +32,7 @@ int SphericalRingTransducer::impulse_begin_and_end_times() {
 
 int SphericalRingTransducer::impulse_response() {
     check_geometry();
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
     CapPass passes[2];
     const std::size_t count = cap_passes(passes);
     spherical_cap::add_impulse_responses(*this, element_inputs(), passes, count);
@@ -50,7 +50,7 @@ int SphericalRingTransducer::fnm_tsd_low_precision() { return transient_operatio
 int SphericalRingTransducer::transient_operation(TransientKind kind) {
     spherical_cap::require_excitation(excitation, "SphericalRingTransducer");
     check_geometry();
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
     CapPass passes[2];
     const std::size_t count = cap_passes(passes);
     spherical_cap::add_transient(*this, element_inputs(), kind, true, passes, count);

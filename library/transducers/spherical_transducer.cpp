@@ -67,7 +67,7 @@ int SphericalTransducer::impulse_begin_and_end_times() {
 
 int SphericalTransducer::impulse_response() {
     spherical_cap::check_cap(radius, ROC, "SphericalTransducer");
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
     const spherical_cap::CapPass pass{spherical_cap::make_cap(radius, ROC), 1.0};
     spherical_cap::add_impulse_responses(*this, element_inputs(), &pass, 1);
     return status_ok;
@@ -85,7 +85,7 @@ int SphericalTransducer::fnm_tsd_low_precision() { return transient_operation(Tr
 int SphericalTransducer::transient_operation(TransientKind kind, bool region_rule) {
     spherical_cap::require_excitation(excitation, "SphericalTransducer");
     spherical_cap::check_cap(radius, ROC, "SphericalTransducer");
-    if (silent_amplitude(amplitude)) return status_ok;
+    if (silent_amplitude(amplitude) || without_area()) return status_ok;
     const spherical_cap::CapPass pass{spherical_cap::make_cap(radius, ROC), 1.0};
     spherical_cap::add_transient(*this, element_inputs(), kind, region_rule, &pass, 1);
     return status_ok;

@@ -58,6 +58,8 @@ public:
     double ROC;     // radius of curvature R, metres
 
 private:
+    // A cap of aperture radius 0 has no area: its operations add nothing.
+    bool without_area() const { return radius == 0.0; }
     int cw_operation(bool nearfield, bool four_lane);
     int transient_operation(spherical_cap::TransientKind kind, bool region_rule);
     spherical_cap::ElementInputs element_inputs() const;

@@ -64,6 +64,15 @@ inline Element disc(double radius, double x, std::vector<double> amplitude, std:
     return e;
 }
 
+// An element of any shape and geometry at the origin, amplitude 1 and delay 0
+// in one A-line.
+inline Element shaped(const std::string& shape, std::map<std::string, double> geometry) {
+    Element e;
+    e.shape = shape;
+    e.geometry = std::move(geometry);
+    return e;
+}
+
 inline mxArray* row(const std::vector<double>& v) {
     mxArray* a = mxCreateDoubleMatrix(1, static_cast<mwSize>(v.size()), mxREAL);
     std::copy(v.begin(), v.end(), mxGetPr(a));
@@ -151,7 +160,7 @@ inline mxArray* pulse_rows(Arena& arena, const std::vector<std::vector<double>>&
 inline std::vector<const mxArray*> imaging_arguments(Arena& arena, const mxArray* tx, const mxArray* rx,
                                                      const mxArray* scatterer_array, double fs, double ndiv,
                                                      double nal, const mxArray* tx_pulse, const mxArray* rx_pulse) {
-    return {tx, rx, scatterer_array, medium(arena), arena.scalar(fs), arena.scalar(ndiv), arena.scalar(nal),
+    return {tx, rx, scatterer_array, echotest::medium(arena), arena.scalar(fs), arena.scalar(ndiv), arena.scalar(nal),
             tx_pulse, rx_pulse};
 }
 
@@ -258,6 +267,20 @@ inline double max_abs(const std::vector<double>& v) {
     double m = 0.0;
     for (double x : v) m = std::max(m, std::fabs(x));
     return m;
+}
+
+// Largest difference of two traces a and b whose first rows stand for the
+// absolute samples sa and sb, on their common sample axis (a trace is 0 beyond
+// its rows).
+inline double aligned_difference(const std::vector<double>& a, long sa, const std::vector<double>& b, long sb) {
+    auto at = [](const std::vector<double>& v, long s, long i) {
+        const long k = i - s;
+        return k >= 0 && k < static_cast<long>(v.size()) ? v[static_cast<std::size_t>(k)] : 0.0;
+    };
+    const long end = std::max(sa + static_cast<long>(a.size()), sb + static_cast<long>(b.size()));
+    double d = 0.0;
+    for (long i = std::min(sa, sb); i < end; ++i) d = std::max(d, std::fabs(at(a, sa, i) - at(b, sb, i)));
+    return d;
 }
 
 inline std::vector<double> values(const mxArray* a) {

@@ -11,6 +11,8 @@
 #include "core/medium.h"
 #include "core/numerical_integration.h"
 #include "core/time_samples.h"
+#include "transducers/circular_transducer.h"
+#include "transducers/ring_transducer.h"
 #include "transducers/spherical_ring_transducer.h"
 #include "transducers/spherical_transducer.h"
 
@@ -42,6 +44,7 @@ struct Shell {
     double a = 10e-3, R = 50e-3;  // shell: aperture radius and radius of curvature
     double ai = 0.0;              // ring: inner radius (outer radius a)
     bool ring = false;
+    bool flat = false;            // the flat disc (ring) of the same radii instead
     Vec3 center{0, 0, 0};
     Vec3 euler{0, 0, 0};
     double amplitude = 1.0, phase = 0.0, delay = 0.0;
@@ -66,6 +69,14 @@ struct Shell {
 };
 
 inline std::unique_ptr<Transducer> make_element(const Shell& s, bool cw) {
+    if (s.flat && s.ring) {
+        if (cw) return std::unique_ptr<Transducer>(new RingTransducer(s.ai, s.a, s.amplitude, s.phase));
+        return std::unique_ptr<Transducer>(new RingTransducer(s.ai, s.a, s.delay));
+    }
+    if (s.flat) {
+        if (cw) return std::unique_ptr<Transducer>(new CircularTransducer(s.a, s.amplitude, s.phase));
+        return std::unique_ptr<Transducer>(new CircularTransducer(s.a, s.delay));
+    }
     if (s.ring) {
         if (cw) return std::unique_ptr<Transducer>(new SphericalRingTransducer(s.ai, s.a, s.R, s.amplitude, s.phase));
         return std::unique_ptr<Transducer>(new SphericalRingTransducer(s.ai, s.a, s.R, s.delay));

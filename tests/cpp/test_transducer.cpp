@@ -144,6 +144,58 @@ TEST(Transducer, RotationAndTranslation) {
     EXPECT_NE(t.matrix()[0][1], 0.0);
 }
 
+// A point put on the face plane of a tilted element, its world coordinates
+// rounded, maps to local z = 0 exactly; a point a picometre off the face keeps
+// its z, and an untilted element's z is p.z - center.z to the last bit.
+TEST(Transducer, FacePointsOfATiltedElementLieOnTheFace) {
+    struct Placement {
+        double euler[3];
+        CartesianCoordinate center;
+    };
+    const double h = 1.5707963267948966;  // the double nearest pi/2, as a caller writes it
+    const Placement tilted[] = {{{0.3, 0, 0}, {0, 0, 0}},          {{h, 0, 0}, {0, 0, 0}},
+                                {{0, h, 0}, {1e-3, -2e-3, 5e-3}},  {{0.3, -0.7, 1.1}, {0.2, 0.1, -0.3}},
+                                {{1, 2, 3}, {-4e-3, 7e-3, 1e-3}}};
+    // The caller's world point of local point (x, y, z): the inverse rotation
+    // as three plane rotations, then the translation.
+    auto world = [](const Placement& pl, double x, double y, double z) {
+        const double ca = std::cos(pl.euler[0]), sa = std::sin(pl.euler[0]);
+        const double cb = std::cos(pl.euler[1]), sb = std::sin(pl.euler[1]);
+        const double cg = std::cos(pl.euler[2]), sg = std::sin(pl.euler[2]);
+        const double ux = cg * x - sg * y, uy = sg * x + cg * y, uz = z;
+        const double vy = cb * uy - sb * uz, vz = sb * uy + cb * uz;
+        return CartesianCoordinate(ca * ux + sa * vz + pl.center.x, vy + pl.center.y, -sa * ux + ca * vz + pl.center.z);
+    };
+    const double face[][2] = {{1e-3, 1.5e-3}, {-1e-3, 1.5e-3}, {1e-3, -1.5e-3}, {-1e-3, -1.5e-3},
+                              {0.37e-3, -0.21e-3}, {0, 0}, {2e-2, -3e-2}};
+    for (const Placement& pl : tilted) {
+        Probe t(2e-3, 3e-3);
+        t.set_center(pl.center);
+        t.set_euler(pl.euler[0], pl.euler[1], pl.euler[2]);
+        t.InitializeRotationMatrix();
+        for (const auto& f : face) {
+            const CartesianCoordinate p = t.rotateTranslate(world(pl, f[0], f[1], 0.0));
+            EXPECT_EQ(p.z, 0.0) << pl.euler[0] << " " << pl.euler[1] << " " << pl.euler[2] << " point " << f[0];
+            EXPECT_NEAR(p.x, f[0], 1e-15);
+            EXPECT_NEAR(p.y, f[1], 1e-15);
+            for (double off : {1e-12, -1e-12})
+                EXPECT_NEAR(t.rotateTranslate(world(pl, f[0], f[1], off)).z, off, 1e-15) << "off the face by " << off;
+        }
+    }
+    // Untilted, also turned about its own axis: nothing is rounded to the face.
+    for (double g : {0.0, 0.8}) {
+        Probe t(2e-3, 3e-3);
+        const CartesianCoordinate center(1e-3, -2e-3, 5e-3);
+        t.set_center(center);
+        t.set_euler(0, 0, g);
+        t.InitializeRotationMatrix();
+        for (double dz : {0.0, 1e-300, -2.7e-20, 1e-19, 8.7e-19, -8.7e-19}) {
+            const CartesianCoordinate p(3e-4, 2e-4, center.z + dz);
+            EXPECT_EQ(t.rotateTranslate(p).z, p.z - center.z) << dz;
+        }
+    }
+}
+
 TEST(Transducer, SuperpositionAddsAndTransientIndexIsSampleMajor) {
     mexhost::run_call([] {
         CoordinateGrid grid;
