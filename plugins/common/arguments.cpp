@@ -6,6 +6,7 @@
 #include "transducers/rectangular_transducer.h"
 #include "transducers/ring_transducer.h"
 #include "transducers/spherical_ring_transducer.h"
+#include "transducers/spherical_cap.h"
 #include "transducers/spherical_transducer.h"
 
 #include <cmath>
@@ -33,10 +34,12 @@ std::string argument_number(const mxArray* a, const char* name, double* value, c
     return std::string(name) + " " + number_fault_text(fault, a);
 }
 
-const char* flat_geometry_problem(const ShapeCode& code, double v) {
+const char* geometry_problem(const ShapeCode& code, int f, double v) {
     const bool flat = code.shape == ElementShape::circ || code.shape == ElementShape::ring ||
                       code.shape == ElementShape::rect;
-    return flat && v < 0.0 ? "must not be negative." : nullptr;
+    if (flat) return v < 0.0 ? "must not be negative." : nullptr;
+    const int curvature = code.shape == ElementShape::shel ? 1 : 2;
+    return f == curvature && !spherical_cap::curvature_in_range(v) ? spherical_cap::curvature_problem() : nullptr;
 }
 
 int truncate_to_int32(double v) {

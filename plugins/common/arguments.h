@@ -43,9 +43,11 @@ std::string field_number(const mxArray* s, int item, const char* field, const st
 // cases (an argument's own message of long standing).
 std::string argument_number(const mxArray* a, const char* name, double* value, const char* generic = nullptr);
 
-// The problem of a geometry value v of a flat element (disc, ring, rectangle),
-// whose sizes cannot be negative: "must not be negative.", or null.
-const char* flat_geometry_problem(const ShapeCode& code, double v);
+// The problem of geometry value v, field f of code's fields, or null: a flat
+// element's (disc, ring, rectangle) sizes cannot be negative ("must not be
+// negative."), and a spherical element's radius of curvature must lie within
+// the range of its formulas.
+const char* geometry_problem(const ShapeCode& code, int f, double v);
 
 // The problem texts of field_message for values that are not finite.
 extern const char* const kNotFiniteNumber;   // one scalar

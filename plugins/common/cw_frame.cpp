@@ -86,7 +86,7 @@ void read_transducer_array(const mxArray* array, int i, ElementList& elements) {
     double g[3] = {0.0, 0.0, 0.0};
     for (int f = 0; f < code->field_count; ++f) {
         g[f] = read_finite_scalar(array, i, code->fields[f], elements);
-        if (const char* problem = flat_geometry_problem(*code, g[f]))
+        if (const char* problem = geometry_problem(*code, f, g[f]))
             refuse(elements, element_field_message(i, code->fields[f], problem));
     }
     Transducer* t = new_shape_element(*code, g);

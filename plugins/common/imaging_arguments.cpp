@@ -99,7 +99,7 @@ Transducer* create_element(const mxArray* a, mwIndex e, const std::string& text,
     double g[3] = {0.0, 0.0, 0.0};
     for (int f = 0; f < code->field_count; ++f) {
         g[f] = finite_field_scalar(a, e, code->fields[f], "Transducer", who);
-        if (const char* problem = flat_geometry_problem(*code, g[f]))
+        if (const char* problem = geometry_problem(*code, f, g[f]))
             mexErrMsgTxt(field_message(who, static_cast<int>(e), code->fields[f], problem).c_str());
     }
     return new_shape_element(*code, g);

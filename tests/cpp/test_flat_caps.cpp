@@ -106,12 +106,13 @@ TEST(FlatCaps, RadiusOfCurvatureBeyondTheFormulasIsRefusedByName) {
         "must be at most 1e100 (metres); a flatter spherical element is beyond the range of its formulas.";
     for (const echotest::ImagingPlugin& p : echotest::kImagingPlugins) {
         for (double R : {1.0000000000000002e100, 1e101, 1e300}) {
+            // Refused as the transducer array is read, naming the element.
             EXPECT_EQ(run(arena, p, shaped("shel", {{"radius", 1e-3}, {"rad_curvature", R}})).error,
-                      "SphericalTransducer: field \"rad_curvature\" " + tail)
+                      "Transmit transducer element 1: field \"rad_curvature\" " + tail)
                 << p.name << " " << R;
             const echotest::Element ring =
                 shaped("sph ring", {{"inner_radius", 0.5e-3}, {"outer_radius", 1e-3}, {"geometric_focus", R}});
-            EXPECT_EQ(run(arena, p, ring).error, "SphericalRingTransducer: field \"geometric_focus\" " + tail)
+            EXPECT_EQ(run(arena, p, ring).error, "Transmit transducer element 1: field \"geometric_focus\" " + tail)
                 << p.name << " " << R;
         }
     }
