@@ -8,7 +8,7 @@ function readme_check(phrase, measured, relation, source)
 %   'about'     (default) within one unit of the figure's last stated digit:
 %               0.37 admits 0.36 to 0.38, 6e-8 admits 5e-8 to 7e-8, 105 admits 104
 %               to 106 and 250 admits 240 to 260 (a figure stated to its digits, with
-%               room for the last one);
+%               room for the last one; a whole number states at least two);
 %   'at most'   MEASURED <= figure;   'at least'   MEASURED >= figure;
 %   'exactly'   MEASURED == figure.
 % A failed check is printed and recorded (readme_failures); the section goes on.
@@ -61,10 +61,11 @@ function [value, unit] = parse_figure(text)
   if ~isempty(point)
     decimals = numel(mantissa) - point;
   else
-    % A whole number's trailing zeros are not stated digits: 250 admits 240 to 260.
+    % A whole number states at least two digits; zeros after those are not stated
+    % digits: 30 admits 29 to 31, 250 admits 240 to 260, 1000 admits 900 to 1100.
     digits = regexprep(mantissa, '^[-+]', '');
-    decimals = -(numel(digits) - numel(regexprep(digits, '0+$', '')));
-    if all(digits == '0'), decimals = 0; end
+    stated = max(2, numel(regexprep(digits, '0+$', '')));
+    decimals = -max(0, numel(digits) - stated);
   end
   unit = 10 ^ (exponent - decimals);
 end
