@@ -1,7 +1,8 @@
 function readme_holds(phrase, ok, detail, source)
 % README_HOLDS  Records whether a statement of a text of the project holds: PHRASE
 % is a literal piece of the text (README.md unless SOURCE names another file of the
-% project, relative to its folder; any run of white space matches any other), OK
+% project, relative to its folder, whose comments then read as prose; any run of
+% white space matches any other), OK
 % whether what it says was measured, DETAIL what was.  Prints one line; a phrase the
 % text no longer contains or a statement that does not hold is recorded as failed
 % (readme_failures), so the section's run is reported as failed.
@@ -25,7 +26,12 @@ function t = readme_text(source)
   if isempty(texts), texts = containers.Map(); end
   if ~isKey(texts, source)
     root = fileparts(fileparts(fileparts(mfilename('fullpath'))));
-    texts(source) = normalise(fileread(fullfile(root, source)));
+    text = fileread(fullfile(root, source));
+    if numel(source) > 2 && strcmp(source(end - 1:end), '.m')
+      % A script's comments read as prose: the comment signs at the line starts go.
+      text = regexprep(text, '(^|\n)[ \t]*%+', '$1');
+    end
+    texts(source) = normalise(text);
   end
   t = texts(source);
 end
