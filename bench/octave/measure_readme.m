@@ -10,6 +10,9 @@ function measure_readme()
               @readme_echo_pulses, @readme_pulse_step, @readme_echo_sampling, @readme_example_amplitudes, ...
               @readme_behind_face, @readme_fftw_threads, @readme_tcubed, @readme_large_fs, @readme_fs_sim, ...
               @readme_kzk, @readme_warmfield_grid, @readme_warmfield_sweeps, @readme_memory};
+  % The imaging plug-ins run many short transforms, which FFTW's threads only slow
+  % down (the README's advice); readme_fftw_threads compares the two itself.
+  fftw('threads', 1);
   failed = {};
   for k = 1:numel(sections)
     t = tic;

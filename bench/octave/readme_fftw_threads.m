@@ -18,10 +18,11 @@ function readme_fftw_threads()
   sc = struct('x', num2cell((rand(1, 300) - 0.5) * 8e-3), 'y', 0, ...
               'z', num2cell(10e-3 + rand(1, 300) * 20e-3), 'amplitude', 1);
   exc = struct('type', 2, 'A0', 1, 'f0', f0, 'pulse_width', 3 / f0, 'B', 0);
-  cores = fftw('threads');
+  % Octave's default is one FFTW thread per core; the run may have set another.
+  before = fftw('threads');
+  cores = nproc();
   loadavg = strjoin(strsplit(strtrim(fileread('/proc/loadavg')))(1:3), ' ');
-  printf('fftw(''threads'', 1) against the default %d threads (%d cores, load average %s):\n', ...
-         cores, nproc(), loadavg);
+  printf('fftw(''threads'', 1) against the default %d threads (load average %s):\n', cores, loadavg);
   for name = {'echochannels', 'glidechannels', 'fluxchannels'}
     speedup = zeros(1, 5);
     diff = 0;
@@ -53,5 +54,5 @@ function readme_fftw_threads()
     end
     readme_check('with results equal to within {1e-15} of the peak', diff, 'at most');
   end
-  fftw('threads', cores);
+  fftw('threads', before);
 end
