@@ -14,14 +14,14 @@ function readme_check(phrase, measured, relation, source)
 % A failed check is printed and recorded (readme_failures); the section goes on.
   if nargin < 3 || isempty(relation), relation = 'about'; end
   if nargin < 4, source = 'README.md'; end
-  open = strfind(phrase, '{');
-  close = strfind(phrase, '}');
-  if numel(open) ~= 1 || numel(close) ~= 1 || close < open
+  left = strfind(phrase, '{');
+  right = strfind(phrase, '}');
+  if numel(left) ~= 1 || numel(right) ~= 1 || right < left
     error('readme_check: the phrase must hold one figure in braces: %s', phrase);
   end
-  figure_text = phrase(open + 1:close - 1);
+  figure_text = phrase(left + 1:right - 1);
   [stated, unit] = parse_figure(figure_text);
-  plain = [phrase(1:open - 1), figure_text, phrase(close + 1:end)];
+  plain = [phrase(1:left - 1), figure_text, phrase(right + 1:end)];
   switch relation
     case 'about'
       ok = abs(measured - stated) <= unit * (1 + 1e-9);
@@ -42,7 +42,8 @@ function readme_check(phrase, measured, relation, source)
 end
 
 % The figure and one unit of its last stated digit: '0.37' -> 0.37, 0.01;
-% '6e-8' -> 6e-8, 1e-8; '2.4e-5' -> 2.4e-5, 1e-6; '105' -> 105, 1.
+% '6e-8' -> 6e-8, 1e-8; '2.4e-5' -> 2.4e-5, 1e-6; '105' -> 105, 1; a minus sign
+% may be U+2212 as the README writes it.
 function [value, unit] = parse_figure(text)
   t = strrep(text, "\xe2\x88\x92", '-');
   value = str2double(t);

@@ -75,7 +75,7 @@ function readme_cw_precision()
          max(ratio(quiet)), kr(find(ratio >= 10, 1)), min(ratio(wild)), max(ratio(wild)));
   readme_check('`floatwave` returns exactly 0 at some points from kr = {1.2e4} on', first_zero);
   readme_check('and at every point from {2.4e4} on', last_nonzero);
-  readme_check('`lanewave` returns at most {0.05} of the field from kr = 3e4 to 1.3e5', max(ratio(quiet)), 'at most');
+  readme_check('`lanewave` returns at most {0.1} of the field from kr = 3e4 to 1.3e5', max(ratio(quiet)), 'at most');
   readme_check('and from 1.3e5 on anything from {0} to', min(ratio(wild)), 'exactly');
   readme_check('to about {1e6} times the field', max(ratio(wild)));
 

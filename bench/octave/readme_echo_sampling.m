@@ -56,9 +56,9 @@ function readme_echo_sampling()
   readme_check('it gives 0.74 to {2.8}', max(r));
 
   % The rule of thumb fs = N 2 pi r_far c / S on rectangles of aspect ratio 1 to 20
-  % and the linear array's 0.14 x 5 mm, and on discs: scatterers over the face
-  % (its centre, and points towards an edge and a corner), at a corner and beside
-  % the face.
+  % and the linear array's 0.14 x 5 mm, and on discs: scatterers over the face's
+  % centre, over points between it and the edges, over the edge (a rectangle's
+  % corner) and beside the face.
   printf(' at fs = N 2 pi r_far c / S:\n');
   cases = rule_cases();
   for N = [10 20]

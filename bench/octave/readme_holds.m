@@ -2,10 +2,10 @@ function readme_holds(phrase, ok, detail, source)
 % README_HOLDS  Records whether a statement of a text of the project holds: PHRASE
 % is a literal piece of the text (README.md unless SOURCE names another file of the
 % project, relative to its folder, whose comments then read as prose; any run of
-% white space matches any other), OK
-% whether what it says was measured, DETAIL what was.  Prints one line; a phrase the
-% text no longer contains or a statement that does not hold is recorded as failed
-% (readme_failures), so the section's run is reported as failed.
+% white space matches any other), OK whether what it says was measured, DETAIL what
+% was.  Prints one line; a phrase the text no longer contains or a statement that
+% does not hold is recorded as failed (readme_failures), so the section's run is
+% reported as failed.
   if nargin < 3, detail = ''; end
   if nargin < 4, source = 'README.md'; end
   found = ~isempty(strfind(readme_text(source), normalise(phrase)));
