@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Measures the figures that the README's "What it does not do" states, on the Octave
-# plug-ins of this build, and prints them (a few minutes):
+# Measures the figures and limits that the README's "What it does not do" states (and
+# the comment of examples/point_scatterers.m on its fs), on the Octave plug-ins of
+# this build, prints them and holds the texts to them: each statement is found in
+# the text by its own words and the measured figure compared with the one stated,
+# so the run fails (status 1) when a text and the code part (about five minutes):
 #   bash bench/measure_readme.sh
 # It builds the Octave plug-ins and the rect_probe test gateway (the library's
-# double-precision CW method, the reference for floatwave and lanewave), then runs
-# bench/octave/measure_readme.m in octave-cli.  The machine is shared, so the timing
-# figures (fftw threads) vary from run to run.
+# double-precision CW method and direct transient pressure, the references for
+# floatwave, lanewave and the T-cubed decomposition), then runs
+# bench/octave/measure_readme.m in octave-cli.  The machine may be shared, so the
+# timing figures (fftw threads) vary from run to run; what the README holds of them
+# does not.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps"

@@ -7,10 +7,20 @@
 % prints, for every scatterer, where it was placed and where its echo peaks in the image.
 % It stops with an error when an echo peaks more than 0.2 mm from its scatterer.
 %
-% echosum samples each element's spatial impulse response at points in time, so fs is
-% chosen by the rule of thumb for that: the shortest response (r_far - r_near)/c of any
-% element at any scatterer spans at least 20 samples. A lower fs misplaces and splits the
-% echoes (at 40 MHz the focal row shows two peaks 0.3 mm either side of each scatterer).
+% echosum samples each element's spatial impulse response at points in time. fs is
+% chosen so that the shortest response (r_far - r_near)/c of any element at any
+% scatterer spans at least 20 samples (300 MHz). That places the echoes: they peak
+% within 0.003 mm (a sample) of fluxchannels's, and the script stops when one peaks more
+% than 0.2 mm from its scatterer; a lower fs misplaces and splits them (at 40 MHz the
+% focal row shows two peaks 0.3 mm either side of each scatterer). It does not make
+% their strength right: over a face 0.14 mm wide each response starts with a plateau
+% shorter than a nanosecond that point sampling catches or misses, so one element alone
+% would need 1.4 to 4.2 GHz (README, "What it does not do"). Summed over the 32 x 32
+% element pairs of an A-line those errors largely average out: with the echoes moved by
+% fractions of a sample, the middle A-line's three scatterers give echoes 0.96 to 1.12
+% times as strong as fluxchannels's (the most at and beyond the focal depth, where the
+% delays line up the elements' responses). Where amplitudes matter use fluxchannels or
+% glidesum.
 
 c = 1540;  f0 = 5e6;  lambda = c / f0;
 nelem = 128;  pitch = lambda / 2;  width = 0.9 * pitch;  height = 5e-3;

@@ -4,7 +4,8 @@ function readme_behind_face()
 % plug-ins: a 1 x 2 mm rectangle transmitting and receiving, 5 MHz three-cycle
 % Hanning pulse, fs = 100 MHz.  The two traces are aligned by the plug-ins' start
 % index (second output); printed are the largest difference over the peak in
-% front, and the peak behind over the peak in front.
+% front, and the peak behind over the peak in front.  Holds the README to: the
+% echo* plug-ins give exactly the traces in front, the others exactly zero.
   m = readme_medium(1540, 1000);
   el = readme_element('rect', [1e-3 2e-3]);
   exc = struct('type', 2, 'A0', 1, 'f0', 5e6, 'pulse_width', 3 / 5e6, 'B', 0);
@@ -16,6 +17,13 @@ function readme_behind_face()
     peak = max(abs(a));
     printf(' %-13s peak behind / in front %.3g, largest difference %.1e of the peak in front\n', ...
            name{1}, max(abs(b)) / peak, max(abs(a - b)) / peak);
+    if strncmp(name{1}, 'echo', 4)
+      readme_holds('a scatterer at z = −5 mm gives exactly the traces of one at +5 mm', ...
+                   isequal(front, behind) && f0 == b0, sprintf('%s: traces behind and in front equal', name{1}));
+    else
+      readme_holds('`glideduet`, `glidechannels`, `glidesum` and `fluxchannels` return zero', ...
+                   ~any(behind(:)) && peak > 0, sprintf('%s: largest value behind %g', name{1}, max(abs(behind(:)))));
+    end
   end
 end
 

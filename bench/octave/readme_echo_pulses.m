@@ -2,7 +2,10 @@ function readme_echo_pulses()
 % README_ECHO_PULSES  How echochannels, echosum and glidechannels use per-element
 % excitations.  Two 1 x 0.5 mm transmit elements 4 mm apart, one receive element,
 % a scatterer 5 mm in front of the first, fs = 100 MHz, 5 MHz Hanning pulses:
-% element 1 of 2 us, element 2 of 0.4 us.
+% element 1 of 2 us, element 2 of 0.4 us.  Holds the README to: echochannels
+% ignores the second pulse (equal to rounding), glidechannels does not (by the
+% percentage stated), echosum's tail cut (samples and difference stated) and
+% echosum equal to the channel sum with one excitation per side.
   m = readme_medium(1540, 1000);
   el = readme_element('rect', [1e-3 0.5e-3]);
   tx = [el el];
@@ -14,26 +17,43 @@ function readme_echo_pulses()
   short.pulse_width = 0.4e-6;
   own = [long short];
   printf('Per-element excitations (transmit pulses 2 us and 0.4 us, fs = 100 MHz):\n');
+  % Equal "to rounding": a few hundred roundings of 1.1e-16 of the peak.
+  rounding = 1e-14;
 
   % The first element's pulse for both: same channel data up to rounding.
   a = echochannels(tx, el, sc, m, fs, 6, 1, own, long);
   b = echochannels(tx, el, sc, m, fs, 6, 1, long, long);
-  n = min(rows(a), rows(b));
-  printf(' echochannels with each element''s own pulse equals it with the first pulse for both to %.1e of the peak\n', ...
-         difference(a(1:n), b(1:n)));
+  % The output's length follows each element's own window; compared over the
+  % longer, the shorter padded with zeros.
+  n = max(rows(a), rows(b));
+  d = difference(postpad(a, n), postpad(b, n));
+  printf(' echochannels with each element''s own pulse equals it with the first pulse for both to %.1e of the peak (%d and %d rows)\n', ...
+         d, rows(a), rows(b));
+  readme_holds('`echochannels` gives the traces it gives with the 2 µs pulse on both', d <= rounding, ...
+               sprintf('%d and %d rows, differing by %.1e of the peak', rows(a), rows(b), d));
   a = glidechannels(tx, el, sc, m, fs, 6, 1, own, long);
   b = glidechannels(tx, el, sc, m, fs, 6, 1, long, long);
-  n = min(rows(a), rows(b));
-  printf(' glidechannels with each element''s own pulse differs from it with the first pulse for both by %.2f of the peak\n', ...
-         difference(a(1:n), b(1:n)));
+  n = max(rows(a), rows(b));
+  d = difference(postpad(a, n), postpad(b, n));
+  printf(' glidechannels with each element''s own pulse differs from it with the first pulse for both by %.3f of the peak\n', d);
+  readme_check('where `glidechannels` differs by {4} % of the peak', 100 * d);
 
   % echosum against the sum over receive channels of echochannels.
   for c = {{long, 'one pulse for both elements'}, {own, 'each element its own pulse'}}
     s = echosum(tx, el, sc, m, fs, 6, 1, c{1}{1}, long);
     ch = sum(echochannels(tx, el, sc, m, fs, 6, 1, c{1}{1}, long), 2);
     n = min(rows(s), rows(ch));
+    early = last_sample(ch) - last_sample(s);
+    d = difference(s(1:n), ch(1:n));
     printf(' %s: echosum ends %d samples before echochannels, differs from it by %.1e of the peak\n', ...
-           c{1}{2}, last_sample(ch) - last_sample(s), difference(s(1:n), ch(1:n)));
+           c{1}{2}, early, d);
+    if iscell(c{1}{1}) || numel(c{1}{1}) > 1
+      readme_check('it ends {105} samples (1.05 µs) before the channel sum of `echochannels`', early);
+      readme_check('a difference of {1.1} % of the peak', 100 * d);
+    else
+      readme_holds('With one excitation per side `echosum` equals that sum to rounding.', early == 0 && d <= rounding, ...
+                   sprintf('ends %d samples early, differs by %.1e of the peak', early, d));
+    end
   end
 end
 

@@ -3,7 +3,10 @@ function readme_fftw_threads()
 % Octave's FFTW on every core (its default) and on one thread (fftw('threads', 1)),
 % five runs of each, alternating.  16 elements of 0.14 x 5 mm (pitch 0.154 mm)
 % focused at 20 mm, 300 scatterers 10 to 30 mm deep, 5 MHz pulse, fs = 40 MHz, one
-% A-line.  The machine may be shared: speed-ups are given as their range.
+% A-line.  The machine may be shared: speed-ups are given as their range.  Holds the
+% README to: one thread is faster (the median of the five runs; where FFTW has more
+% than one thread by default), at least twice as fast where it has eight or more,
+% and the results agree to within the figure stated.
   c = 1540; f0 = 5e6; fs = 40e6; n = 16; pitch = c / f0 / 2;
   m = readme_medium(c, 1000);
   xe = ((1:n) - (n + 1) / 2) * pitch;
@@ -15,10 +18,11 @@ function readme_fftw_threads()
   sc = struct('x', num2cell((rand(1, 300) - 0.5) * 8e-3), 'y', 0, ...
               'z', num2cell(10e-3 + rand(1, 300) * 20e-3), 'amplitude', 1);
   exc = struct('type', 2, 'A0', 1, 'f0', f0, 'pulse_width', 3 / f0, 'B', 0);
-  cores = fftw('threads');
+  % Octave's default is one FFTW thread per core; the run may have set another.
+  before = fftw('threads');
+  cores = nproc();
   loadavg = strjoin(strsplit(strtrim(fileread('/proc/loadavg')))(1:3), ' ');
-  printf('fftw(''threads'', 1) against the default %d threads (%d cores, load average %s):\n', ...
-         cores, nproc(), loadavg);
+  printf('fftw(''threads'', 1) against the default %d threads (load average %s):\n', cores, loadavg);
   for name = {'echochannels', 'glidechannels', 'fluxchannels'}
     speedup = zeros(1, 5);
     diff = 0;
@@ -36,6 +40,19 @@ function readme_fftw_threads()
     end
     printf(' %s: %.1f to %.1f times faster (one thread: %.2f s), results equal to %.0e of the peak\n', ...
            name{1}, min(speedup), max(speedup), t_one, diff);
+    % The speed-up depends on the machine and its load; what the README holds on
+    % every machine with more than one core is that one thread is faster.
+    if cores > 1
+      readme_holds('`echochannels`, `glidechannels` and `fluxchannels` faster', median(speedup) > 1, ...
+                   sprintf('%s: median speed-up %.1f', name{1}, median(speedup)));
+      if cores >= 8
+        readme_holds('several times so on a shared 8-core machine', median(speedup) >= 2, ...
+                     sprintf('%s: median speed-up %.1f on %d threads', name{1}, median(speedup), cores));
+      end
+    else
+      printf('  (FFTW runs one thread by default here: the speed-up is not checked)\n');
+    end
+    readme_check('with results equal to within {1e-15} of the peak', diff, 'at most');
   end
-  fftw('threads', cores);
+  fftw('threads', before);
 end

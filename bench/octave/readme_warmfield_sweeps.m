@@ -2,11 +2,12 @@ function readme_warmfield_sweeps()
 % README_WARMFIELD_SWEEPS  warmfield runs the number of sweeps it is given and
 % takes attenuationdBcmMHz as given.  A Gaussian pressure spot (1 MPa peak, 1/e
 % radius 1 mm) in the middle of a 41 x 41 x 41 grid of 0.25 mm, perfusion
-% 0.5 kg/(m^3 s): the temperature rise at the centre after N and N + 1 sweeps and
-% after 5000 sweeps (reference), and whether a second output is given; then T
-% after 2000 sweeps with attenuationdBcmMHz doubled, and with the power-law
-% exponent changed; last, T in a uniform field with conduction negligible against
-% the heat source with attenuationdBcmMHz taken as given.
+% 0.5 kg/(m^3 s), thermal conductivity 0.5 W/(m K): the temperature rise at the
+% centre after N and N + 1 sweeps and after 5000 sweeps (reference), and whether a
+% second output is given; then T after 2000 sweeps with attenuationdBcmMHz doubled,
+% and with the power-law exponent changed; last, T in a uniform field with
+% conduction negligible against the heat source with attenuationdBcmMHz taken as
+% given, after 20, 50 and 100 sweeps.  Each is held to the figure the README states.
   m = readme_medium(1540, 1000);
   m.attenuationdBcmMHz = 0.5;
   n = 41; h = 0.25e-3;
@@ -17,18 +18,35 @@ function readme_warmfield_sweeps()
   at = @(sweeps, medium) pick(warmfield(p, medium, h, h, h, sweeps), centre);
   ref = at(5000, m);
   printf('warmfield sweeps (41^3 grid, T at the centre; %.4g K after 5000 sweeps):\n', ref);
-  for N = [1 3 10 30 100 1000]
+  % sweeps, the phrase stating T over its converged value, the phrase stating the
+  % change of one more sweep
+  stated = {1, 'T at the centre is {30} %, 66 %', 'one more sweep changing it by {70} %, 14 %';
+            3, 'is 30 %, {66} %, 91 %', 'changing it by 70 %, {14} %, 0.85 %';
+            10, '66 %, {91} % and 99 %', '14 %, {0.85} % and 0.18 %';
+            30, '91 % and {99} % of its converged value', '0.85 % and {0.18} %;';
+            100, '', 'after 100 sweeps by {1e-8}'};
+  for k = 1:rows(stated)
+    N = stated{k, 1};
     a = at(N, m);
     b = at(N + 1, m);
     printf(' N = %4d: T = %.4g K (%.3f of the 5000-sweep value), N + 1 changes it by %.1e of it\n', ...
            N, a, a / ref, abs(b - a) / a);
+    if ~isempty(stated{k, 2})
+      readme_check(stated{k, 2}, 100 * a / ref);
+      readme_check(stated{k, 3}, 100 * abs(b - a) / a);
+    else
+      readme_check(stated{k, 3}, abs(b - a) / a);
+    end
   end
   try
     [T, residual] = warmfield(p, m, h, h, h, 10); %#ok<ASGLU>
     printf(' a second output (a residual): given\n');
+    refused = false;
   catch err
     printf(' a second output (a residual): refused, "%s"\n', strtrim(err.message));
+    refused = true;
   end
+  readme_holds('reports no residual (a second output is refused)', refused, 'two outputs asked for');
   base = warmfield(p, m, h, h, h, 2000);
   double_att = m;
   double_att.attenuationdBcmMHz = 2 * m.attenuationdBcmMHz;
@@ -39,14 +57,26 @@ function readme_warmfield_sweeps()
   printf(' attenuationdBcmMHz 0.5 -> 1: T(1) / T(0.5) = %.15g to %.0e over the grid\n', ...
          t2(centre) / base(centre), max(abs(t2(:) - 2 * base(:))) / max(abs(2 * base(:))));
   printf(' powerlawexponent 1.1 -> 2: T changes by %.0e of its peak\n', max(abs(te(:) - base(:))) / max(base(:)));
+  readme_holds('doubling it doubles T exactly', isequal(t2, 2 * base), 'attenuationdBcmMHz 0.5 and 1, 2000 sweeps');
+  readme_holds('`powerlawexponent` does not enter, and with conduction', isequal(te, base), 'powerlawexponent 1.1 and 2');
   % With conduction negligible, T inside a uniform field is the heat source over
   % perfusion times the blood's specific heat.
   still = m;
   still.thermalconductivity = 1e-9;
-  T = warmfield(1e6 * ones(5, 5, 5), still, h, h, h, 100);
-  printf([' uniform 1 MPa, thermalconductivity 1e-9: T = %.6g K inside; |p|^2 attenuationdBcmMHz /' ...
-          ' (density soundspeed bloodperfusion specificheatofblood) = %.6g K\n'], T(3, 3, 3), ...
-         1e12 * m.attenuationdBcmMHz / (m.density * m.soundspeed * m.bloodperfusion * m.specificheatofblood));
+  formula = 1e12 * m.attenuationdBcmMHz / (m.density * m.soundspeed * m.bloodperfusion * m.specificheatofblood);
+  printf(' uniform 1 MPa, thermalconductivity 1e-9: |p|^2 attenuationdBcmMHz / (density soundspeed bloodperfusion specificheatofblood) = %.6g K\n', ...
+         formula);
+  below = zeros(1, 3);
+  sweeps = [20 50 100];
+  for k = 1:3
+    T = warmfield(1e6 * ones(5, 5, 5), still, h, h, h, sweeps(k));
+    below(k) = 1 - T(3, 3, 3) / formula;
+    printf('  after %3d sweeps T = %.7g K at the centre, %.2e below it\n', sweeps(k), T(3, 3, 3), below(k));
+  end
+  readme_check('is {4.9} % below it after 20 sweeps', 100 * below(1));
+  readme_check('{0.05} % after 50', 100 * below(2));
+  readme_holds('and equal to it to six digits after 100', abs(below(3)) <= 5e-7, ...
+               sprintf('%.1e below it after 100 sweeps', below(3)));
 end
 
 function v = pick(T, k)
