@@ -11,8 +11,7 @@
 % chosen so that the shortest response (r_far - r_near)/c of any element at any
 % scatterer spans at least 20 samples (300 MHz). That places the echoes: they peak
 % within 0.003 mm (a sample) of fluxchannels's, and the script stops when one peaks more
-% than 0.2 mm from its scatterer; a lower fs misplaces and splits them (at 40 MHz the
-% focal row shows two peaks 0.3 mm either side of each scatterer). It does not make
+% than 0.2 mm from its scatterer; a much lower fs can misplace and split them. It does not make
 % their strength right: over a face 0.14 mm wide each response starts with a plateau
 % shorter than a nanosecond that point sampling catches or misses, so one element alone
 % would need 1.4 to 4.2 GHz (README, "What it does not do"). Summed over the 32 x 32
