@@ -118,6 +118,7 @@ void gradient(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
 // specfold(a, b): the full linear convolution of two vectors, as a column.
 void specfold(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
     require_args("specfold", nlhs, nrhs, 2, 2, 1);
+    if (!is_vector(prhs[0]) || !is_vector(prhs[1])) fail("specfold: this host convolves vectors only.");
     std::vector<cplx> a = read_vector(prhs[0], "specfold");
     std::vector<cplx> b = read_vector(prhs[1], "specfold");
     std::vector<cplx> c;

@@ -57,6 +57,33 @@ TEST(HostFunctions, FftFollowsMatlabConventions) {
     EXPECT_EQ(rows, 1u);
 }
 
+// The host's functions take vectors only: a matrix is refused, never read as the
+// vector of its values.
+TEST(HostFunctions, MatricesAreRefused) {
+    Arena arena;
+    const struct {
+        const char* name;
+        bool two_inputs;
+        const char* message;
+    } cases[] = {
+        {"fft", false, "fft: this host transforms vectors only."},
+        {"ifft", false, "ifft: this host transforms vectors only."},
+        {"gradient", false, "gradient: this host differentiates vectors only."},
+        {"specfold", true, "specfold: this host convolves vectors only."},
+    };
+    for (const auto& c : cases) {
+        std::vector<mxArray*> args = {arena.real({2, 3}, {1, 2, 3, 4, 5, 6})};
+        if (c.two_inputs) args.push_back(arena.column({1, 2}));
+        std::string message;
+        try {
+            call_by_name(c.name, args);
+        } catch (const mexhost::CallError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message) << c.name;
+    }
+}
+
 TEST(HostFunctions, IfftDividesByLengthAndInvertsFft) {
     Arena arena;
     // ifft([10, -2+2i, -2, -2-2i]', 4) = [1 2 3 4]
