@@ -10,6 +10,7 @@
 #include "transducers/spherical_transducer.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -27,11 +28,13 @@ std::string field_number(const mxArray* s, int item, const char* field, const st
     return field_message(what, item, field, number_fault_text(fault, v).c_str());
 }
 
-std::string argument_number(const mxArray* a, const char* name, double* value, const char* generic) {
-    const NumberFault fault = read_number(a, value);
-    if (fault == NumberFault::none) return "";
-    if (generic != nullptr && (fault != NumberFault::not_one || mxIsEmpty(a))) return generic;
-    return std::string(name) + " " + number_fault_text(fault, a);
+double read_argument(const mxArray* a, const char* name, const char* generic) {
+    double value = 0.0;
+    const NumberFault fault = read_number(a, &value);
+    if (fault == NumberFault::none) return value;
+    if (generic != nullptr && (fault != NumberFault::not_one || mxIsEmpty(a))) mexErrMsgTxt(generic);
+    mexErrMsgTxt((std::string(name) + " " + number_fault_text(fault, a)).c_str());
+    std::abort();  // not reached: the host ends the call
 }
 
 const char* geometry_problem(const ShapeCode& code, int f, double v) {

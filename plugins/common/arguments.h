@@ -37,11 +37,11 @@ std::string field_message(const std::string& what, int item, const char* field, 
 // number_fault_text (an empty array counting as "must be a number.").
 std::string field_number(const mxArray* s, int item, const char* field, const std::string& what, double* value);
 
-// The refusal of an argument that is not one real number: "<name> " and the
-// problem of number_fault_text; "" when a is one real number (read into *value).
-// generic, when given, stands for the missing, non-numeric, empty and complex
-// cases (an argument's own message of long standing).
-std::string argument_number(const mxArray* a, const char* name, double* value, const char* generic = nullptr);
+// An argument read as one real number (read_number).  Any other value ends the
+// call: with generic, when given, for the missing, non-numeric, empty and
+// complex cases (an argument's own message of long standing), otherwise with
+// "<name> " and the problem of number_fault_text.
+double read_argument(const mxArray* a, const char* name, const char* generic = nullptr);
 
 // The problem of geometry value v, field f of code's fields, or null: a flat
 // element's (disc, ring, rectangle) sizes cannot be negative ("must not be

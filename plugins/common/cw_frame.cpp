@@ -165,14 +165,12 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
     check_attenuating_medium(medium);
 
     // Truncated when the quadrature is sized, after the arguments that follow.
-    double ndiv_value = 0.0;
     if (!mxIsNumeric(prhs[3]) || mxIsEmpty(prhs[3])) mexErrMsgTxt("ndiv must be an integer.\n");
-    std::string problem = argument_number(prhs[3], "ndiv", &ndiv_value);
-    if (!problem.empty()) mexErrMsgTxt(problem.c_str());
+    const double ndiv_value = read_argument(prhs[3], "ndiv");
 
-    problem = argument_number(prhs[4], "Frequency", &medium._f0, plugin.frequency_message);
-    if (!mxIsNumeric(prhs[4])) problem = plugin.frequency_message;
-    if (!problem.empty()) mexErrMsgTxt(problem.c_str());
+    // Logical values are numbers to read_argument but not a frequency.
+    if (!mxIsNumeric(prhs[4])) mexErrMsgTxt(plugin.frequency_message);
+    medium._f0 = read_argument(prhs[4], "Frequency", plugin.frequency_message);
     // A frequency not above 1e-10 is "unset" to the field operations (the 1 MHz
     // default of floatwave and lanewave); one that is not finite has no meaning,
     // and a negative one would take the default wavenumber with a growing
@@ -184,11 +182,8 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
     if (plugin.apodization_selector) {
         const char* kSelector = "Apodization method must be an integer. See documentation for details.\n";
         if (!mxIsNumeric(prhs[5]) || mxIsEmpty(prhs[5])) mexErrMsgTxt(kSelector);
-        double value = 0.0;
-        problem = argument_number(prhs[5], "Apodization method", &value);
-        if (!problem.empty()) mexErrMsgTxt(problem.c_str());
         // NaN and values beyond 32 bits read as the most negative integer: refused too.
-        selector = truncate_to_int32(value);
+        selector = truncate_to_int32(read_argument(prhs[5], "Apodization method"));
         if (selector < 0 || selector > 4)
             mexErrMsgTxt(
                 "Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.\n");

@@ -54,9 +54,7 @@ double interpolate(const double* p, std::size_t n, double x) {
 double read_fs_sim(int nrhs, const mxArray* prhs[], int max_arguments, double fs) {
     if (nrhs != max_arguments) return 4.0 * fs;
     const char* message = "fs_sim must be a real number greater than 0.\n";
-    double v = 0.0;
-    const std::string problem = argument_number(prhs[max_arguments - 1], "fs_sim", &v, message);
-    if (!problem.empty()) mexErrMsgTxt(problem.c_str());
+    const double v = read_argument(prhs[max_arguments - 1], "fs_sim", message);
     if (v == 0.0 || !std::isfinite(v)) mexErrMsgTxt(message);
     return v;
 }

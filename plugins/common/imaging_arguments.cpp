@@ -58,14 +58,6 @@ std::vector<double> field_triple(const mxArray* s, mwIndex i, const char* name, 
     return values;
 }
 
-// An argument read as one real number into *value: message ends the call when it
-// is not a real number (missing, non-numeric, empty or complex), and
-// "<name> must be one number, not a M x N array." when it holds several.
-void read_argument(const mxArray* a, const char* name, const char* message, double* value) {
-    const std::string problem = argument_number(a, name, value, message);
-    if (!problem.empty()) mexErrMsgTxt(problem.c_str());
-}
-
 int element_count(const mxArray* a) {
     const std::size_t n = mxGetNumberOfElements(a);
     return n > static_cast<std::size_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
@@ -180,7 +172,7 @@ void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray
     call.density = call.medium._rho_density;
     call.soundspeed = call.medium._soundspeed;
 
-    read_argument(prhs[4], "fs", "fs must be be a real number.\n", &call.fs);
+    call.fs = read_argument(prhs[4], "fs", "fs must be be a real number.\n");
     // Every sample index of the call is a time times fs.
     if (!(call.fs > 0.0)) mexErrMsgTxt("fs must be greater than 0.\n");
     // The final scales hold dt^3 (and dt^2): beyond these bounds they leave the
@@ -189,11 +181,9 @@ void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray
     call.dt = 1.0 / call.fs;
 
     // Truncated when the quadrature is sized, after the number of A-lines.
-    double ndiv = 0.0;
-    read_argument(prhs[5], "ndiv", "ndiv must be a real number.\n", &ndiv);
+    const double ndiv = read_argument(prhs[5], "ndiv", "ndiv must be a real number.\n");
 
-    double nal = 0.0;
-    read_argument(prhs[6], "Number of A-lines", "Number of A-lines must be a real number.", &nal);
+    const double nal = read_argument(prhs[6], "Number of A-lines", "Number of A-lines must be a real number.");
     call.nal = truncate_count(nal, "Number of A-lines");
     if (call.nal < 1) mexErrMsgTxt("Number of A-lines must be greater than zero.");
 
@@ -207,9 +197,7 @@ void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray
 
 int read_dec_factor(const mxArray* a) {
     const char* message = "dec_factor must be a real number greater than 1.\n";
-    double value = 0.0;
-    read_argument(a, "dec_factor", message, &value);
-    const int dec = truncate_count(value, "dec_factor");
+    const int dec = truncate_count(read_argument(a, "dec_factor", message), "dec_factor");
     if (dec < 1) mexErrMsgTxt(message);
     return dec;
 }

@@ -23,9 +23,7 @@ double read_spacing(const mxArray* a, const char* name) {
     std::string n(name);
     if (!mxIsNumeric(a)) mexErrMsgTxt((n + " must be numeric.\n").c_str());
     if (mxIsEmpty(a)) mexErrMsgTxt((n + " must not be empty.\n").c_str());
-    double v = 0.0;
-    const std::string problem = argument_number(a, name, &v);
-    if (!problem.empty()) mexErrMsgTxt(problem.c_str());
+    const double v = read_argument(a, name);
     if (!(v > 0)) mexErrMsgTxt((n + " must be positive and non-zero.\n").c_str());
     return v;
 }
@@ -35,10 +33,7 @@ double read_spacing(const mxArray* a, const char* name) {
 int read_iterations(const mxArray* a) {
     if (!mxIsNumeric(a)) mexErrMsgTxt("Number of iterations must be numeric.\n");
     if (mxIsEmpty(a)) mexErrMsgTxt("Number of iterations must not be empty.\n");
-    double v = 0.0;
-    const std::string problem = argument_number(a, "Number of iterations", &v);
-    if (!problem.empty()) mexErrMsgTxt(problem.c_str());
-    const int n = truncate_count(v, "Number of iterations");
+    const int n = truncate_count(read_argument(a, "Number of iterations"), "Number of iterations");
     if (n < 1) mexErrMsgTxt("Number of iterations must be positive and non-zero.\n");
     return n;
 }
