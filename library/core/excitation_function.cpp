@@ -193,10 +193,11 @@ ExcitationFunction::ExcitationFunction(mxArray const* signal, double ts_, double
     dc_index = -1;
     const double c = clip_threshold >= 0.0 ? clip_threshold : std::pow(10.0, clip_threshold / 10.0);
 
+    const ResultValues bins(spectrum);
     std::vector<double> magnitude(static_cast<std::size_t>(half));
     double largest = 0.0;
     for (int j = 0; j < half; ++j) {
-        magnitude[j] = std::abs(complex_value(spectrum, static_cast<std::size_t>(j)));
+        magnitude[j] = std::abs(bins[static_cast<std::size_t>(j)]);
         if (magnitude[j] > largest) largest = magnitude[j];
     }
     // A bin is kept when its magnitude relative to the largest exceeds c; an
@@ -216,7 +217,7 @@ ExcitationFunction::ExcitationFunction(mxArray const* signal, double ts_, double
     int k = 0;
     for (int j = 0; j < half && k < kept; ++j) {
         if (!(magnitude[j] / largest > c)) continue;
-        frequency_domain_input_signal[k] = complex_value(spectrum, static_cast<std::size_t>(j));
+        frequency_domain_input_signal[k] = bins[static_cast<std::size_t>(j)];
         omega_array[k] = j * step;
         if (j == n / 2) nyquist_index = k;
         if (j == 0) dc_index = k;

@@ -107,27 +107,37 @@ double log_envelope_peak(double B, double pw) {
 // What keeps the decomposition from serving a delay, if anything.
 enum class DelayFault { none, exponent, factor, accuracy };
 
-// Whether the decomposition at tau stays finite and within kTCubedAccuracy of
-// the pulse's peak (see above); *log_value receives the natural logarithm of
-// the delay factor (factor) or of the error ratio (accuracy).
-DelayFault tcubed_delay_fault(const ExcitationFunction& e, double tau, const Precision& p, double* log_value) {
-    const double Btau = e.B * tau;
-    if (!(Btau <= std::log(p.big))) return DelayFault::exponent;
+// Delays the bound is taken over: B tau between least and most, |tau| at most
+// a.  One delay is the span {B tau, B tau, |tau|}.
+struct DelaySpan {
+    double most, least, a;
+};
+
+// What keeps the decomposition from serving the delays of span d, with each
+// limit lowered by margin (natural logarithm), if anything; *log_value receives
+// the natural logarithm of the delay factor (factor) or of the error ratio
+// (accuracy).  Each term of the bound is taken at its worst over the span: the
+// terms grow with |tau|, and with B tau or with -B tau.  A bound that is NaN
+// counts as a fault when nan_fails, and as none otherwise (as for one delay).
+DelayFault span_fault(const ExcitationFunction& e, DelaySpan d, const Precision& p, double margin, bool nan_fails,
+                      double* log_value) {
+    const auto over = [&](double x, double limit) { return nan_fails ? !(x <= limit - margin) : x > limit - margin; };
+    if (!(d.most <= std::log(p.big) - margin)) return DelayFault::exponent;
     // A silent pulse has exact zeros for factors; a pulse without support is never used.
     if (e.A0 == 0.0 || !(e.pulse_width > 0.0)) return DelayFault::none;
-    const double B = e.B, pw = e.pulse_width, a = std::fabs(tau);
+    const double B = e.B, pw = e.pulse_width, a = d.a;
     const double log_A0 = std::log(std::fabs(e.A0));
 
-    const double log_factor = log_A0 + Btau + 3.0 * std::log(std::max(1.0, a));
-    if (log_factor > std::log(p.big) - p.headroom_bits * kLog2) {
+    const double log_factor = log_A0 + d.most + 3.0 * std::log(std::max(1.0, a));
+    if (over(log_factor, std::log(p.big) - p.headroom_bits * kLog2)) {
         *log_value = log_factor;
         return DelayFault::factor;
     }
 
     const double log_c = std::log(kRoundingCount);
-    const double time_underflow = log_c + std::log(p.eta) + Btau + 3.0 * std::log1p(a);
+    const double time_underflow = log_c + std::log(p.eta) + d.most + 3.0 * std::log1p(a);
     const double delay_underflow =
-        log_c + std::log(p.eta) + std::max(-Btau, -Btau - B * pw) + 3.0 * std::log1p(a + pw) - log_A0;
+        log_c + std::log(p.eta) + std::max(-d.least, -d.least - B * pw) + 3.0 * std::log1p(a + pw) - log_A0;
     double roundings = -HUGE_VAL, arguments = -HUGE_VAL;
     if (p.bound_roundings) {
         // (2a + s)^3 e^(-B s) peaks at s = 3/B - 2a.
@@ -138,11 +148,18 @@ DelayFault tcubed_delay_fault(const ExcitationFunction& e, double tau, const Pre
     }
     const double log_ratio =
         log_sum_exp({time_underflow, delay_underflow, roundings, arguments}) - log_envelope_peak(B, pw);
-    if (log_ratio > std::log(kTCubedAccuracy)) {
+    if (over(log_ratio, std::log(kTCubedAccuracy))) {
         *log_value = log_ratio;
         return DelayFault::accuracy;
     }
     return DelayFault::none;
+}
+
+// Whether the decomposition at tau stays finite and within kTCubedAccuracy of
+// the pulse's peak (see above); *log_value as for span_fault.
+DelayFault tcubed_delay_fault(const ExcitationFunction& e, double tau, const Precision& p, double* log_value) {
+    const double Btau = e.B * tau;
+    return span_fault(e, {Btau, Btau, std::fabs(tau)}, p, 0.0, false, log_value);
 }
 
 // Refuses the delay tau unless the decomposition at tau stays finite and within
@@ -168,6 +185,40 @@ void check_tcubed_delay(const ExcitationFunction& e, double tau, const Precision
                           tau, Btau, p.name, std::exp(log_value), kTCubedAccuracy);
             refuse_tcubed(text);
     }
+}
+
+// Whether the decomposition serves every delay of [lo, hi] with a margin of
+// kServedMargin below each limit: the bound at any delay inside is at most the
+// span's, and the margin covers the rounding of either evaluation (of order
+// 1e-13 on logarithms below 1e3), so each such delay passes tcubed_delay_fault.
+const double kServedMargin = 1e-6;
+
+bool serves_all(const ExcitationFunction& e, double lo, double hi, const Precision& p) {
+    const DelaySpan d{std::max(e.B * lo, e.B * hi), std::min(e.B * lo, e.B * hi),
+                      std::max(std::fabs(lo), std::fabs(hi))};
+    double log_value = 0.0;
+    return span_fault(e, d, p, kServedMargin, true, &log_value) == DelayFault::none;
+}
+
+// The largest t (at most 1e6 s) for which the decomposition serves every delay
+// between 0 and direction * t, to a relative 2^-24 (delays between that and the
+// limit are checked in full); 0 when no t from 1e-9 s on is found.  The bound
+// grows with the interval, so doubling and then halving the step finds it.
+double served_reach(const ExcitationFunction& e, double direction, const Precision& p) {
+    double good = 0.0, bad = 1e-9;
+    while (bad < 1e6 && serves_all(e, std::min(0.0, direction * bad), std::max(0.0, direction * bad), p)) {
+        good = bad;
+        bad *= 2.0;
+    }
+    if (bad >= 1e6) return good;
+    for (int step = 0; step < 24; ++step) {
+        const double mid = 0.5 * (good + bad);
+        if (serves_all(e, std::min(0.0, direction * mid), std::max(0.0, direction * mid), p))
+            good = mid;
+        else
+            bad = mid;
+    }
+    return good;
 }
 
 }  // namespace
@@ -316,13 +367,31 @@ double TCubedPulse::derivative(double const& t) const {
     return A0 * (3.0 * t * t * s - B * t3 * s + w0 * t3 * c) * std::exp(-B * t);
 }
 
+bool TCubedPulse::ServedDelays::find(const ExcitationFunction& e, double tau, bool single) const {
+    // First use, or parameters changed since.
+    const Precision& p = single ? kSinglePrecision : kDoublePrecision;
+    A0 = e.A0;
+    B = e.B;
+    pulse_width = e.pulse_width;
+    w0 = e.w0;
+    if (serves_all(e, 0.0, 0.0, p)) {
+        lo = -served_reach(e, -1.0, p);
+        hi = served_reach(e, 1.0, p);
+    } else {
+        lo = 1.0;
+        hi = 0.0;
+    }
+    return tau >= lo && tau <= hi;
+}
+
 bool TCubedPulse::decomposition_fits(double tau) const {
+    if (served_double_.covers(*this, tau, false)) return true;
     double log_value = 0.0;
     return tcubed_delay_fault(*this, tau, kDoublePrecision, &log_value) == DelayFault::none;
 }
 
 void TCubedPulse::spatial_tsd(double* out, double const& tau) const {
-    check_tcubed_delay(*this, tau, kDoublePrecision);
+    if (!served_double_.covers(*this, tau, false)) check_tcubed_delay(*this, tau, kDoublePrecision);
     const double E = std::exp(B * tau);
     const double c0 = std::cos(w0 * tau), s0 = std::sin(w0 * tau);
     const double t1 = tau, t2 = tau * tau, t3 = t2 * tau;
@@ -338,7 +407,7 @@ void TCubedPulse::spatial_tsd(double* out, double const& tau) const {
 
 void TCubedPulse::spatial_tsd(float* out, float const& tau) const {
     const double td = static_cast<double>(tau);
-    check_tcubed_delay(*this, td, kSinglePrecision);
+    if (!served_single_.covers(*this, td, true)) check_tcubed_delay(*this, td, kSinglePrecision);
     const float E = static_cast<float>(std::exp(B * td));
     const float c0 = static_cast<float>(std::cos(w0 * td)), s0 = static_cast<float>(std::sin(w0 * td));
     const float a = static_cast<float>(A0);
@@ -355,10 +424,8 @@ void TCubedPulse::spatial_tsd(float* out, float const& tau) const {
 
 namespace {
 
-// The eight time factors at u, in double.
-void tcubed_temporal(double* f, double w0, double B, double u) {
-    const double F = std::exp(-B * u);
-    if (std::isinf(F)) refuse_exponent("-B*u", -B * u, kDoublePrecision);
+// The eight time factors at u, in double, given F = exp(-B u).
+void tcubed_factors(double* f, double w0, double u, double F) {
     const double S0 = std::sin(w0 * u), C0 = std::cos(w0 * u);
     const double u2 = u * u, u3 = u2 * u;
     f[0] = u3 * F * S0;
@@ -369,19 +436,50 @@ void tcubed_temporal(double* f, double w0, double B, double u) {
     f[5] = 3.0 * u2 * F * C0;
     f[6] = -3.0 * u * F * C0;
     f[7] = F * C0;
+}
+
+// The eight time factors at u, in double; refuses an exponential or a factor
+// that overflows.
+void tcubed_temporal(double* f, double w0, double B, double u) {
+    const double F = std::exp(-B * u);
+    if (std::isinf(F)) refuse_exponent("-B*u", -B * u, kDoublePrecision);
+    tcubed_factors(f, w0, u, F);
     for (int m = 0; m < 8; ++m)
         if (std::isinf(f[m])) refuse_time_factor(u, B, kDoublePrecision);
+}
+
+// Refuses the first of samples 0 .. end - 1 of out (temporal_tsd's layout, n
+// samples a factor) that holds an infinite factor, if any.
+void refuse_first_infinite_factor(const double* out, int n, int end, TimeSamples const* t, double t0, double B) {
+    for (int i = 0; i < end; ++i)
+        for (int m = 0; m < 8; ++m)
+            if (std::isinf(out[static_cast<std::ptrdiff_t>(m) * n + i]))
+                refuse_time_factor(t->time_index_value(i) - t0, B, kDoublePrecision);
 }
 
 }  // namespace
 
 void TCubedPulse::temporal_tsd(double* out, TimeSamples const* t, int const& n, double const& t0) const {
     if (t == nullptr) return;
+    // Refuses as tcubed_temporal would at the first sample that fails, without
+    // testing every factor: with |u| <= 1e30 and F <= 1e200 every factor stays
+    // below 3e290, so the factors are searched only when the largest |u| or F of
+    // the samples exceeds those, or before an exponential that overflows.
     double f[8];
+    double most_u = 0.0, most_F = 0.0;
     for (int i = 0; i < n; ++i) {
-        tcubed_temporal(f, w0, B, t->time_index_value(i) - t0);
+        const double u = t->time_index_value(i) - t0;
+        const double F = std::exp(-B * u);
+        if (std::isinf(F)) {
+            refuse_first_infinite_factor(out, n, i, t, t0, B);
+            refuse_exponent("-B*u", -B * u, kDoublePrecision);
+        }
+        tcubed_factors(f, w0, u, F);
         for (int m = 0; m < 8; ++m) out[static_cast<std::ptrdiff_t>(m) * n + i] = f[m];
+        most_u = std::max(most_u, std::fabs(u));
+        most_F = std::max(most_F, F);
     }
+    if (!(most_u <= 1e30 && most_F <= 1e200)) refuse_first_infinite_factor(out, n, n, t, t0, B);
 }
 
 void TCubedPulse::temporal_tsd(float* out, TimeSamples const* t, int const& n, float const& t0) const {

@@ -7,6 +7,7 @@
 
 #include "core/excitation_function.h"
 
+#include <cmath>
 #include <xmmintrin.h>
 
 class ToneBurst : public ExcitationFunction {
@@ -64,6 +65,23 @@ public:
     double derivative(double const& t) const override;
     int number_of_tsd_terms() const override { return 8; }
     void spatial_tsd(__m128* /*out*/, __m128 /*tau*/) const {}
+
+private:
+    // An interval of delays that the decomposition is known to serve, found for
+    // the parameters it records: a delay inside needs no evaluation of the bound,
+    // a delay outside is checked in full (and refused or served as by the check).
+    // Found again whenever A0, B, pulse_width or w0 have changed.
+    struct ServedDelays {
+        mutable double A0 = std::nan(""), B = 0.0, pulse_width = 0.0, w0 = 0.0;
+        mutable double lo = 1.0, hi = 0.0;
+        bool covers(const ExcitationFunction& e, double tau, bool single) const {
+            if (A0 == e.A0 && B == e.B && pulse_width == e.pulse_width && w0 == e.w0) return tau >= lo && tau <= hi;
+            return find(e, tau, single);
+        }
+        // Finds the interval for e's parameters; then as covers.
+        bool find(const ExcitationFunction& e, double tau, bool single) const;
+    };
+    ServedDelays served_double_, served_single_;
 };
 
 #endif

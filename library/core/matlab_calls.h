@@ -75,16 +75,22 @@ void matlab_flush_command_window();
 mxArray* create_real_column(const double* v, std::size_t count, std::size_t rows);
 
 // Reading results.  A result may come back real or complex whatever the inputs
-// were; these read either kind.  Both require i < mxGetNumberOfElements(a).
-inline double real_value(const mxArray* a, std::size_t i) {
-    return mxIsComplex(a) ? mxGetComplexDoubles(a)[i].real : mxGetPr(a)[i];
-}
-inline std::complex<double> complex_value(const mxArray* a, std::size_t i) {
-    if (mxIsComplex(a)) {
-        const mxComplexDouble& z = mxGetComplexDoubles(a)[i];
-        return {z.real, z.imag};
+// were; ResultValues reads either kind.  It takes the data pointer once: a host
+// may do work on every request for it (Octave looks the pointer up in its list
+// of the call's memory), which per value would cost more than the reading.
+class ResultValues {
+public:
+    explicit ResultValues(const mxArray* a)
+        : complex_(mxIsComplex(a) ? mxGetComplexDoubles(a) : nullptr), real_(complex_ ? nullptr : mxGetPr(a)) {}
+    // Value i (i < mxGetNumberOfElements of the array), and its real part.
+    std::complex<double> operator[](std::size_t i) const {
+        return complex_ ? std::complex<double>(complex_[i].real, complex_[i].imag) : std::complex<double>(real_[i]);
     }
-    return {mxGetPr(a)[i], 0.0};
-}
+    double real(std::size_t i) const { return complex_ ? complex_[i].real : real_[i]; }
+
+private:
+    const mxComplexDouble* complex_;
+    const double* real_;
+};
 
 #endif

@@ -1,6 +1,8 @@
 #include "core/numeric_helpers.h"
 
+#include <cfloat>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace {
 
@@ -116,9 +118,24 @@ double sign(double x) {
 }
 
 bool all_finite(const double* v, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return false;
-    return true;
+    // |x| <= DBL_MAX is false for an infinity and a NaN.  Eight values a step,
+    // two at a time, with no early exit: results of a million values are checked
+    // at about two instructions a value.  Comparisons, not arithmetic, so that
+    // subnormal values cost no more than others.
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d largest = _mm_set1_pd(DBL_MAX);
+    const __m128d all = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    __m128d ok0 = all, ok1 = all, ok2 = all, ok3 = all;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        ok0 = _mm_and_pd(ok0, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i), magnitude), largest));
+        ok1 = _mm_and_pd(ok1, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i + 2), magnitude), largest));
+        ok2 = _mm_and_pd(ok2, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i + 4), magnitude), largest));
+        ok3 = _mm_and_pd(ok3, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i + 6), magnitude), largest));
+    }
+    bool finite = _mm_movemask_pd(_mm_and_pd(_mm_and_pd(ok0, ok1), _mm_and_pd(ok2, ok3))) == 3;
+    for (; i < n; ++i) finite = finite && std::isfinite(v[i]);
+    return finite;
 }
 
 bool isPowerOfTwo(int n) {

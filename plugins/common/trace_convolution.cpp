@@ -82,8 +82,9 @@ void fft_convolve(const ConvolutionSettings& s, const double* u, std::int64_t a,
     // imaginary parts.
     mxArray* product = create_complex_matrix(static_cast<mwSize>(n), 1);
     mxComplexDouble* p = mxGetComplexDoubles(product);
+    const ResultValues bins1(spectrum1), bins2(spectrum2);
     for (std::size_t k = 0; k < n; ++k) {
-        std::complex<double> z1 = complex_value(spectrum1, k), z2 = complex_value(spectrum2, k);
+        std::complex<double> z1 = bins1[k], z2 = bins2[k];
         double ar = z1.real() * f, ai = z1.imag() * f;
         double br = z2.real() * f, bi = z2.imag() * f;
         p[k].real = ar * br - ai * bi;
@@ -105,6 +106,7 @@ void fft_convolve(const ConvolutionSettings& s, const double* u, std::int64_t a,
     // the result sample at its own time.  Samples past the end of the result lie
     // beyond the end of the linear convolution, where it is zero.
     const std::size_t available = mxGetNumberOfElements(result);
+    const ResultValues values(result);
     const std::int64_t dec = s.dec_factor;
     const std::int64_t row_begin = std::max<std::int64_t>(ceil_quotient(first_sample, dec), 0);
     const std::int64_t row_end =
@@ -112,7 +114,7 @@ void fft_convolve(const ConvolutionSettings& s, const double* u, std::int64_t a,
     for (std::int64_t row = row_begin; row < row_end; ++row) {
         const std::size_t index = static_cast<std::size_t>(row * dec - first_sample);
         if (index >= available) continue;
-        column[row] += (real_value(result, index) * g) * amplitude;
+        column[row] += (values.real(index) * g) * amplitude;
     }
 
     mxDestroyArray(x1);
@@ -140,7 +142,8 @@ void differentiate_and_scale(double* data, std::size_t columns, std::size_t rows
         for (std::size_t i = 0; i < rows; ++i) xv[i] = column[i] * pre_factor;
         mxArray* h = mxCreateDoubleScalar(step);
         mxArray* y = matlab_gradient(x, h);
-        for (std::size_t i = 0; i < rows; ++i) column[i] = real_value(y, i) * scale;
+        const ResultValues slope(y);
+        for (std::size_t i = 0; i < rows; ++i) column[i] = slope.real(i) * scale;
         mxDestroyArray(x);
         mxDestroyArray(h);
         mxDestroyArray(y);

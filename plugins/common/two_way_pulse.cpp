@@ -52,7 +52,8 @@ void side_samples(const ImagingCall& call, const ImagingSide& side, bool sampled
                                          static_cast<std::size_t>(count));
     mxArray* step = mxCreateDoubleScalar(call.dt);
     mxArray* derivative = matlab_gradient(values, step);
-    for (int i = 0; i < count; ++i) (*samples)[i] = real_value(derivative, static_cast<std::size_t>(i));
+    const ResultValues slope(derivative);
+    for (int i = 0; i < count; ++i) (*samples)[i] = slope.real(static_cast<std::size_t>(i));
     mxDestroyArray(values);
     mxDestroyArray(step);
     mxDestroyArray(derivative);
@@ -124,8 +125,9 @@ void build_two_way_pulse(const ImagingCall& call, const mxArray* transmit_excita
     mxArray* rx = scaled_spectrum(out.receive, out.nrx, n);
     mxArray* product = create_complex_matrix(static_cast<mwSize>(n), 1);
     mxComplexDouble* p = mxGetComplexDoubles(product);
+    const ResultValues tx_bins(tx), rx_bins(rx);
     for (std::size_t k = 0; k < n; ++k) {
-        const std::complex<double> z = complex_value(tx, k) * complex_value(rx, k);
+        const std::complex<double> z = tx_bins[k] * rx_bins[k];
         p[k].real = z.real();
         p[k].imag = z.imag();
     }
@@ -134,7 +136,8 @@ void build_two_way_pulse(const ImagingCall& call, const mxArray* transmit_excita
     mxArray* length = mxCreateDoubleScalar(static_cast<double>(n));
     mxArray* result = matlab_ifft(product, length, n);
     const double nn = static_cast<double>(n) * static_cast<double>(n);
-    for (std::size_t i = 0; i < out.length; ++i) out.pulse[i] = real_value(result, i) * nn;
+    const ResultValues convolution(result);
+    for (std::size_t i = 0; i < out.length; ++i) out.pulse[i] = convolution.real(i) * nn;
     mxDestroyArray(tx);
     mxDestroyArray(rx);
     mxDestroyArray(product);

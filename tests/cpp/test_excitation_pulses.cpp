@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using testutil::call_error;
 
@@ -168,6 +169,74 @@ TEST(Pulses, TCubedDecompositionRefusesOverflowingExponentials) {
     EXPECT_EQ(message,
               "T-cubed pulse decomposition out of range: exp(-B*u) overflows for -B*u = 1000 (limit 709.78 in "
               "double precision).");
+}
+
+// A pulse whose parameters change after a delay was served checks the next delay
+// against the new parameters.
+TEST(Pulses, TCubedRangeFollowsChangedParameters) {
+    TCubedPulse cubed(1.0, 5e6, 1e-6, 1e7, 3);
+    double S[8];
+    EXPECT_EQ(call_error([&] { cubed.spatial_tsd(S, 1e-5); }), "");
+    EXPECT_TRUE(cubed.decomposition_fits(1e-5));
+    cubed.B = 7.2e7;
+    EXPECT_FALSE(cubed.decomposition_fits(1e-5));
+    EXPECT_EQ(call_error([&] { cubed.spatial_tsd(S, 1e-5); }),
+              "T-cubed pulse decomposition out of range: exp(B*tau) overflows for B*tau = 720 (limit 709.78 in double "
+              "precision).");
+    cubed.B = 6.6e7;
+    cubed.A0 = 1e20;
+    EXPECT_EQ(call_error([&] { cubed.spatial_tsd(S, 1e-5); }),
+              "T-cubed pulse decomposition out of range: the delay factor A0*tau^k*exp(B*tau) reaches 4.31e+306 at tau = "
+              "1e-05 s (B*tau = 660), above 2^-64 of the largest double precision number.");
+    cubed.A0 = 1.0;
+    cubed.B = 1e7;
+    EXPECT_EQ(call_error([&] { cubed.spatial_tsd(S, 1e-5); }), "");
+    const double want = 1e-15 * std::exp(100.0) * std::cos(cubed.w0 * 1e-5);
+    EXPECT_NEAR(S[3], want, 1e-13 * want);
+}
+
+// The time factors are refused at the first sample that fails, whatever fails
+// later: a factor that overflows (u^3 beyond the double range while exp(-B u) is
+// finite), or the exponential itself.
+TEST(Pulses, TCubedTimeFactorsRefuseTheFirstFailingSample) {
+    const std::string factor = "T-cubed pulse decomposition out of range: a time factor 3*u^k*exp(-B*u) overflows for ";
+    const std::string exponent = "T-cubed pulse decomposition out of range: exp(-B*u) overflows for ";
+    struct Case {
+        double B;
+        std::vector<double> times;
+        std::string want;
+    };
+    const Case cases[] = {
+        {0.0, {1, 2, 3}, ""},
+        // |u| beyond 1e30, every factor still finite.
+        {0.0, {1, 1e40, -1e100, 3}, ""},
+        {0.0, {1, 2, 1e120, 3}, factor + "u = 1e+120 s (-B*u = -0) in double precision."},
+        {0.0, {-1e120, 2, 1e120}, factor + "u = -1e+120 s (-B*u = 0) in double precision."},
+        // A factor overflows before the exponential does, and the other way round.
+        {-1e-200, {1, 1e120, 1e203}, factor + "u = 1e+120 s (-B*u = 1e-80) in double precision."},
+        {-1e-200, {1, 1e203, 1e120}, exponent + "-B*u = 1000 (limit 709.78 in double precision)."},
+        {1e7, {0, -1e-4, -1e120}, exponent + "-B*u = 1000 (limit 709.78 in double precision)."},
+    };
+    for (const Case& c : cases) {
+        const TCubedPulse cubed(1.0, 1e6, 4e-6, c.B, 3);
+        std::string message;
+        mexhost::run_call([&] {
+            TimeSamples T;
+            std::vector<double> times = c.times;
+            T.vectoroftimevalues(times.data(), static_cast<int>(times.size()));
+            const int n = T.nt;
+            std::vector<double> out(8 * static_cast<std::size_t>(n));
+            message = call_error([&] { cubed.temporal_tsd(out.data(), &T, n, 0.0); });
+            if (!message.empty()) return;
+            // Accepted: every factor as the sample's own formula gives it.
+            for (int i = 0; i < n; ++i) {
+                const double u = c.times[i], F = std::exp(-c.B * u);
+                EXPECT_EQ(out[static_cast<std::size_t>(i)], u * u * u * F * std::sin(cubed.w0 * u)) << u;
+                EXPECT_EQ(out[7 * static_cast<std::size_t>(n) + i], F * std::cos(cubed.w0 * u)) << u;
+            }
+        });
+        EXPECT_EQ(message, c.want) << "B " << c.B << " first time " << c.times[0];
+    }
 }
 
 }  // namespace

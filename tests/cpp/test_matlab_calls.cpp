@@ -80,7 +80,8 @@ void transforms_beyond_the_address_space_cap() {
     const std::string message = call_error([&] {
         const double x[4] = {1, 2, 3, 4};
         mxArray* spectrum = matlab_fft(create_real_column(x, 4, 4), mxCreateDoubleScalar(4), 4);
-        for (std::size_t k = 0; k < 4; ++k) bins[k] = complex_value(spectrum, k);
+        const ResultValues values(spectrum);
+        for (std::size_t k = 0; k < 4; ++k) bins[k] = values[k];
     });
     if (!message.empty()) fail_child("a small transform ended with \"" + message + "\"");
     // The rounding error of a 4-point transform stays below 2 log2(4) eps sum|x|.

@@ -1,4 +1,4 @@
-// smart_exp shortcuts, piston weightings, sign, isPowerOfTwo, fast_sinc, the
+// smart_exp shortcuts, piston weightings, sign, isPowerOfTwo, fast_sinc, all_finite, the
 // pressure buffer and the duration text.
 #include "core/format_duration.h"
 #include "core/numeric_helpers.h"
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -111,6 +112,30 @@ TEST(NumericHelpers, SignPowerOfTwoAndSinc) {
         const C got = fast_sinc(z);
         EXPECT_NEAR(got.real(), want.real(), 1e-14) << z;
         EXPECT_NEAR(got.imag(), want.imag(), 1e-14) << z;
+    }
+}
+
+// A value that is not finite is found wherever it stands: in the steps of eight
+// values and in the values after the last step, alone or beside extreme finite
+// values (the largest double, subnormal numbers, negative zero).
+TEST(NumericHelpers, AllFiniteFindsEveryNonFiniteValue) {
+    const double finite[] = {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::denorm_min(), -0.0, 1.0};
+    const double bad[] = {kNaN, -kNaN, std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+    EXPECT_TRUE(all_finite(nullptr, 0));
+    for (std::size_t n = 1; n <= 19; ++n) {
+        std::vector<double> v(n);
+        for (std::size_t i = 0; i < n; ++i) v[i] = finite[i % 5];
+        EXPECT_TRUE(all_finite(v.data(), n)) << n;
+        for (std::size_t at = 0; at < n; ++at)
+            for (double b : bad) {
+                std::vector<double> w = v;
+                w[at] = b;
+                EXPECT_FALSE(all_finite(w.data(), n)) << "n " << n << " at " << at << " value " << b;
+                // Only the first n values count.
+                EXPECT_TRUE(all_finite(w.data(), at)) << "n " << n << " at " << at;
+            }
     }
 }
 
