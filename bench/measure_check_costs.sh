@@ -19,8 +19,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 scatterers=${1:-100}
 reference=${2:-f5a1237}
-"$root/tools/install-deps"
-command -v valgrind >/dev/null || { echo "valgrind is needed (Debian package valgrind)" >&2; exit 2; }
+"$root/tools/install-deps" valgrind
 workloads=(fluxchannels glidechannels echochannels warmfield)
 "$root/tools/build" build -- bench_check_costs octave_plugins
 work=$(mktemp -d)
