@@ -58,6 +58,15 @@ double scalar_field(const mxArray* v, const char* name) {
     return value;
 }
 
+// The first of the n points stored column-major in p (x values, then y, then z)
+// that has a coordinate which is not finite; n when there is none.
+std::size_t first_non_finite_point(const double* p, std::size_t n) {
+    if (all_finite(p, 3 * n)) return n;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(p[i]) || !std::isfinite(p[n + i]) || !std::isfinite(p[2 * n + i])) return i;
+    return n;
+}
+
 struct AxisMessages {
     const char* step;
     const char* bounds;
@@ -109,12 +118,15 @@ bool CoordinateGrid::allocate_memory_and_set_values(mxArray const** s) {
         mexPrintf("Expecting a coordinate grid structure, but the argument is not a non-empty structure\n");
         stop(kLatticeset);
     }
+    const std::string several = several_structures_text("Coordinate grid", grid);
+    if (!several.empty()) stop(several.c_str());
 
     if (const mxArray* c = field_of(grid, "coordinates")) {
-        // Column-major M-by-3 (or wider) real doubles; one point per row.
+        // Column-major M-by-3 real values; one point per row.
         const std::size_t rows = mxGetM(c);
         const std::size_t cols = mxIsEmpty(c) ? 0 : mxGetNumberOfElements(c) / (rows == 0 ? 1 : rows);
-        // Doubles are read in place; other real classes as a copy of their values.
+        // Doubles are read in place; other real classes (and complex values whose
+        // imaginary parts are all zero) as a copy of their values.
         std::vector<double> values;
         const bool in_place = is_full_real_double(c);
         if ((!in_place && read_numbers(c, &values) != NumberFault::none) || rows < 1 || cols < 3 ||
@@ -124,7 +136,17 @@ bool CoordinateGrid::allocate_memory_and_set_values(mxArray const** s) {
                       static_cast<long long>(rows), static_cast<long long>(mxGetN(c)), mxGetClassName(c), mxIsComplex(c) ? " (complex)" : "");
             stop(kCoordinatesMessage);
         }
-        return CoordinateGridVector(in_place ? mxGetPr(c) : values.data(), static_cast<int>(rows));
+        // A transposed list (3 x N) or further columns or pages would be read as
+        // other points than the caller's.
+        if (cols != 3 || mxGetNumberOfDimensions(c) != 2)
+            refuse_grid_field("coordinates", "must be an M x 3 array, one point (x, y, z) per row, not a " +
+                                                 array_size_text(c) + " array.");
+        const double* p = in_place ? mxGetPr(c) : values.data();
+        const std::size_t point = first_non_finite_point(p, rows);
+        if (point < rows)
+            refuse_grid_field("coordinates", "must hold finite numbers: point " + std::to_string(point + 1) +
+                                                 " (row " + std::to_string(point + 1) + ") does not.");
+        return CoordinateGridVector(p, static_cast<int>(rows));
     }
 
     static const char* const kBounds[6] = {"xmin", "xmax", "ymin", "ymax", "zmin", "zmax"};

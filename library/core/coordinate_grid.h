@@ -17,9 +17,11 @@ public:
     CoordinateGrid(const CoordinateGrid&) = delete;
     CoordinateGrid& operator=(const CoordinateGrid&) = delete;
 
-    // Reads the coordinate grid structure *s (element 0): a point list from
-    // "coordinates" (M rows, 3 columns) or a lattice from "xmin" ... "zmax" and
-    // "delta".  Every malformed structure ends the call.  Returns true.
+    // Reads the coordinate grid structure *s (one element): a point list from
+    // "coordinates" (a two-dimensional M x 3 array of finite values, one point
+    // per row) or a lattice from "xmin" ... "zmax" and "delta".  Every malformed
+    // structure, and a structure array of several elements, ends the call.
+    // Returns true.
     bool allocate_memory_and_set_values(mxArray const** s);
     // The n points stored column-major in p (x values, then y, then z).
     bool CoordinateGridVector(double const* p, int n);

@@ -34,8 +34,11 @@ Medium::Medium()
 Medium::Medium(mxArray const** s) : Medium() {
     for (const char* name : kFields)
         if (mxGetFieldNumber(*s, name) == -1) mexErrMsgTxt(kMalformed);
-    // Element 0 is read; an empty structure array has none.
+    // Element 0 is read; an empty structure array has none, and one of several
+    // elements would be read as its first alone.
     if (mxGetNumberOfElements(*s) == 0) mexErrMsgTxt(kMalformed);
+    const std::string several = several_structures_text("Medium", *s);
+    if (!several.empty()) mexErrMsgTxt(several.c_str());
     _soundspeed = read_field(*s, "soundspeed");
     _rho_density = read_field(*s, "density");
     _dBcmMHz = read_field(*s, "attenuationdBcmMHz");

@@ -7,8 +7,9 @@
 class Medium {
 public:
     Medium();
-    // Reads the medium structure *s (element 0); ends the call when a required
-    // field is missing or holds no numeric value.
+    // Reads the medium structure *s (one element); ends the call when a required
+    // field is missing or holds no numeric value, or when *s is a structure
+    // array of several elements.
     explicit Medium(mxArray const** s);
 
     void mexDebug() const;

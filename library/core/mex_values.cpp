@@ -65,7 +65,7 @@ NumberFault read_number(const mxArray* a, double* value) {
 NumberFault read_numbers(const mxArray* a, std::vector<double>* values) {
     if (a == nullptr) return NumberFault::missing;
     if (!readable_class(a)) return NumberFault::not_numeric;
-    if (mxIsComplex(a)) return NumberFault::complex;
+    if (has_imaginary_part(a)) return NumberFault::complex;
     const std::size_t n = mxGetNumberOfElements(a);
     values->resize(n);
     for (std::size_t i = 0; i < n; ++i) (*values)[i] = element_value(a, i);
@@ -78,6 +78,11 @@ std::string array_size_text(const mxArray* a) {
     std::string text;
     for (mwSize k = 0; k < nd; ++k) text += (k > 0 ? " x " : "") + std::to_string(static_cast<long long>(d[k]));
     return text;
+}
+
+std::string several_structures_text(const char* name, const mxArray* a) {
+    if (mxGetNumberOfElements(a) <= 1) return "";
+    return std::string(name) + " must be one structure, not a " + array_size_text(a) + " structure array.";
 }
 
 std::string number_fault_text(NumberFault fault, const mxArray* a) {

@@ -7,6 +7,8 @@
 // (double, single, the integer classes and logical alike).  A complex value
 // with a non-zero imaginary part would otherwise be read as its real part, and
 // a vector as its first element, answering another question than the caller's.
+// Arrays follow the same rule: complex ones whose imaginary parts are all zero
+// are read as their real parts (MATLAB keeps complex(x, 0) complex).
 #ifndef QUARN_CORE_MEX_VALUES_H
 #define QUARN_CORE_MEX_VALUES_H
 
@@ -32,12 +34,18 @@ NumberFault read_number(const mxArray* a, double* value);
 // "must be one number, not a 1 x 2 array." (the array's size filled in).
 std::string number_fault_text(NumberFault fault, const mxArray* a);
 
-// Reads the values of a (a full, real numeric or logical array) as doubles
-// into *values, in the array's order.
+// Reads the values of a (a full numeric or logical array, real or complex with
+// every imaginary part zero) as doubles into *values, in the array's order.
 // NumberFault::not_one is never returned: any count is read.
 NumberFault read_numbers(const mxArray* a, std::vector<double>* values);
 
 // The size of a as "M x N" (or "M x N x P ..."), for messages.
 std::string array_size_text(const mxArray* a);
+
+// For an argument that is one structure (a medium, a coordinate grid): "" when
+// a has at most one element, otherwise "<name> must be one structure, not a
+// 1 x 2 structure array.".  Reading only its first element would answer for
+// another structure than the caller gave.
+std::string several_structures_text(const char* name, const mxArray* a);
 
 #endif

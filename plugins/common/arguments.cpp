@@ -1,6 +1,7 @@
 #include "arguments.h"
 
 #include "core/mex_values.h"
+#include "core/numeric_helpers.h"
 
 #include "transducers/circular_transducer.h"
 #include "transducers/rectangular_transducer.h"
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 const char* const kNotFiniteNumber = "must be a finite number.";
 const char* const kNotFiniteTriple = "must hold three finite numbers.";
@@ -26,6 +28,33 @@ std::string field_number(const mxArray* s, int item, const char* field, const st
     if (fault == NumberFault::none) return "";
     if (fault == NumberFault::not_one && mxIsEmpty(v)) fault = NumberFault::not_numeric;
     return field_message(what, item, field, number_fault_text(fault, v).c_str());
+}
+
+TripleFault read_triple(const mxArray* s, int item, const char* field, double out[3]) {
+    const mxArray* v = mxGetField(s, static_cast<mwIndex>(item), field);
+    if (v == nullptr) return TripleFault::missing;
+    std::vector<double> values;
+    if (read_numbers(v, &values) != NumberFault::none || values.size() < 3) return TripleFault::not_real;
+    // A fourth value would be ignored, and a matrix read column by column as
+    // another triple than any of its rows.
+    const bool row_or_column = mxGetNumberOfDimensions(v) == 2 && (mxGetM(v) == 1 || mxGetN(v) == 1);
+    if (values.size() != 3 || !row_or_column) return TripleFault::not_three;
+    if (!all_finite(values.data(), 3)) return TripleFault::not_finite;
+    for (int k = 0; k < 3; ++k) out[k] = values[static_cast<std::size_t>(k)];
+    return TripleFault::none;
+}
+
+std::string triple_problem(TripleFault fault, const mxArray* s, int item, const char* field) {
+    switch (fault) {
+        case TripleFault::none: return "";
+        case TripleFault::missing: return "is missing.";
+        case TripleFault::not_real: return "must hold three real values.";
+        case TripleFault::not_three:
+            return "must hold three values, a row or a column, not a " +
+                   array_size_text(mxGetField(s, static_cast<mwIndex>(item), field)) + " array.";
+        case TripleFault::not_finite: return kNotFiniteTriple;
+    }
+    return "";
 }
 
 double read_argument(const mxArray* a, const char* name, const char* generic) {

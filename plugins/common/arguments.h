@@ -37,6 +37,25 @@ std::string field_message(const std::string& what, int item, const char* field, 
 // number_fault_text (an empty array counting as "must be a number.").
 std::string field_number(const mxArray* s, int item, const char* field, const std::string& what, double* value);
 
+// Why a structure element's "center" or "euler" is not three values.
+enum class TripleFault {
+    none,
+    missing,     // no value
+    not_real,    // not real numbers (another class, a non-zero imaginary part, sparse) or fewer than three
+    not_three,   // more than three values, or three that are not a row or a column
+    not_finite,  // a value that is not a finite number
+};
+
+// Reads field of structure element item (counted from 0) of s as three finite
+// numbers of any real numeric class, given as a row or a column, into out.
+TripleFault read_triple(const mxArray* s, int item, const char* field, double out[3]);
+
+// The text that follows the field's name in the refusal of fault: "is
+// missing.", "must hold three real values.", "must hold three values, a row or
+// a column, not a 1 x 4 array." (the value's size filled in) or
+// kNotFiniteTriple.
+std::string triple_problem(TripleFault fault, const mxArray* s, int item, const char* field);
+
 // An argument read as one real number (read_number).  Any other value ends the
 // call: with generic, when given, for the missing, non-numeric, empty and
 // complex cases (an argument's own message of long standing), otherwise with

@@ -6,7 +6,6 @@
 #include "core/mex_values.h"
 #include "core/medium.h"
 #include "core/mex_arrays.h"
-#include "core/numeric_helpers.h"
 #include "core/numerical_integration.h"
 #include "core/transducer.h"
 #include "medium_checks.h"
@@ -50,15 +49,11 @@ double read_finite_scalar(const mxArray* array, int i, const char* field, Elemen
     return v;
 }
 
-// The three values of element i's "center" or "euler" (of any real numeric class).
-std::vector<double> read_triple(const mxArray* array, int i, const char* field, ElementList& elements) {
-    const mxArray* v = mxGetField(array, static_cast<mwIndex>(i), field);
-    if (v == nullptr) refuse(elements, element_field_message(i, field, "is missing."));
-    std::vector<double> values;
-    if (read_numbers(v, &values) != NumberFault::none || values.size() < 3)
-        refuse(elements, element_field_message(i, field, "must hold three real values."));
-    if (!all_finite(values.data(), 3)) refuse(elements, element_field_message(i, field, kNotFiniteTriple));
-    return values;
+// The three values of element i's "center" or "euler" (read_triple).
+void read_element_triple(const mxArray* array, int i, const char* field, double out[3], ElementList& elements) {
+    const TripleFault fault = read_triple(array, i, field, out);
+    if (fault != TripleFault::none)
+        refuse(elements, element_field_message(i, field, triple_problem(fault, array, i, field).c_str()));
 }
 
 }  // namespace
@@ -95,8 +90,11 @@ void read_transducer_array(const mxArray* array, int i, ElementList& elements) {
     t->set_amplitude(amplitude);
     t->set_phase(phase);
 
-    t->set_center(read_triple(array, i, "center", elements).data());
-    t->set_euler(read_triple(array, i, "euler", elements).data());
+    double triple[3] = {0.0, 0.0, 0.0};
+    read_element_triple(array, i, "center", triple, elements);
+    t->set_center(triple);
+    read_element_triple(array, i, "euler", triple, elements);
+    t->set_euler(triple);
     if (mxGetField(array, static_cast<mwIndex>(i), "complex_weight") != nullptr)
         refuse(elements,
                "QUARN no longer uses the complex_weight property. Please use phase and amplitude instead.");

@@ -45,17 +45,18 @@ double finite_field_scalar(const mxArray* s, mwIndex i, const char* name, const 
     return value;
 }
 
-// Element i's field name as three finite values of any real numeric class (a
-// position or Euler angles).
-std::vector<double> field_triple(const mxArray* s, mwIndex i, const char* name, const std::string& who) {
-    std::vector<double> values;
-    if (read_numbers(mxGetField(s, i, name), &values) != NumberFault::none || values.size() < 3) {
+// Element i's field name as three finite values (read_triple: a position or
+// Euler angles) into out.  A missing value or one that holds no three real
+// numbers keeps the message of long standing that names no element.
+void field_triple(const mxArray* s, mwIndex i, const char* name, const std::string& who, double out[3]) {
+    const int item = static_cast<int>(i);
+    const TripleFault fault = read_triple(s, item, name, out);
+    if (fault == TripleFault::none) return;
+    if (fault == TripleFault::missing || fault == TripleFault::not_real) {
         std::string text = std::string("Transducer field \"") + name + "\" must hold three real numbers.\n";
         mexErrMsgTxt(text.c_str());
     }
-    if (!all_finite(values.data(), 3))
-        mexErrMsgTxt(field_message(who, static_cast<int>(i), name, kNotFiniteTriple).c_str());
-    return values;
+    mexErrMsgTxt(field_message(who, item, name, triple_problem(fault, s, item, name).c_str()).c_str());
 }
 
 int element_count(const mxArray* a) {
@@ -318,8 +319,11 @@ double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, Imagin
         Transducer* element = create_element(a, ei, shape, who);
         side.elements.push_back(element);
 
-        element->set_center(field_triple(a, ei, "center", who).data());
-        element->set_euler(field_triple(a, ei, "euler", who).data());
+        double triple[3] = {0.0, 0.0, 0.0};
+        field_triple(a, ei, "center", who, triple);
+        element->set_center(triple);
+        field_triple(a, ei, "euler", who, triple);
+        element->set_euler(triple);
         element->set_amplitude(1.0);
         element->set_time_delay(0.0);
         element->set_global_coordinate_grid(&call.grid);

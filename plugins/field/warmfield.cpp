@@ -9,6 +9,7 @@
 #include "core/numeric_helpers.h"
 #include "medium_checks.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,14 +18,16 @@ namespace {
 
 const double kOmega = 1.86;
 
-// A positive spacing argument; NaN is not positive and is refused as well (the
-// relaxation would turn the whole interior into NaN).
+// A positive, finite spacing argument; NaN is not positive and is refused as
+// well (the relaxation would turn the whole interior into NaN), and an infinite
+// spacing would drop its axis from the heat flow.
 double read_spacing(const mxArray* a, const char* name) {
     std::string n(name);
     if (!mxIsNumeric(a)) mexErrMsgTxt((n + " must be numeric.\n").c_str());
     if (mxIsEmpty(a)) mexErrMsgTxt((n + " must not be empty.\n").c_str());
     const double v = read_argument(a, name);
     if (!(v > 0)) mexErrMsgTxt((n + " must be positive and non-zero.\n").c_str());
+    if (std::isinf(v)) mexErrMsgTxt((n + " must be a finite number.\n").c_str());
     return v;
 }
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 using testutil::Arena;
 
@@ -265,10 +267,7 @@ TEST(CoordinateGrid, StructureReaderBuildsListsAndLattices) {
         EXPECT_EQ(p.z, 6);
     });
     EXPECT_EQ(err, "");
-    // Extra columns are ignored.
-    r = read_grid(a.structure({{"coordinates", a.real({2, 4}, {1, 2, 3, 4, 5, 6, 7, 8})}}));
-    EXPECT_EQ(r.error, "");
-    EXPECT_EQ(r.npoints, 2);
+    // Extra columns are refused (ListsMustBeTwoDimensionalMByThree).
 }
 
 TEST(CoordinateGrid, StructureReaderRefusalsPrintTheFieldAndStop) {
@@ -294,7 +293,7 @@ TEST(CoordinateGrid, StructureReaderRefusalsPrintTheFieldAndStop) {
          "Expecting 'delta' as a vector with 3 entries, but instead, delta is 1 by 4\n", delta_msg},
         {lattice_struct(a, nullptr, a.real({0, 0})),
          "Expecting 'delta' as a vector with 3 entries, but instead, delta is 0 by 0\n", delta_msg},
-        {lattice_struct(a, nullptr, a.complex({1, 3})),
+        {lattice_struct(a, nullptr, a.complex({1, 3}, {0.1, {1, 1e-300}, 0})),
          "Expecting 'delta' as a vector of 3 real numbers, but delta is of class double (complex)\n", delta_msg},
         {a.structure({{"xmin", a.text("zero")}}),
          "Expecting 'xmin' as a number, but this field holds no numeric value\n", kLatticeset},
@@ -308,7 +307,7 @@ TEST(CoordinateGrid, StructureReaderRefusalsPrintTheFieldAndStop) {
          "Expecting 'coordinates' as an M by 3 array of real doubles, but instead, coordinates is 4 by 2 of class "
          "double\n",
          coord_msg},
-        {a.structure({{"coordinates", a.complex({1, 3})}}),
+        {a.structure({{"coordinates", a.complex({1, 3}, {0, 0, {5e-3, -1e-3}})}}),
          "Expecting 'coordinates' as an M by 3 array of real doubles, but instead, coordinates is 1 by 3 of class "
          "double (complex)\n",
          coord_msg},
@@ -353,6 +352,82 @@ TEST(CoordinateGrid, BoundsAndStepsMustBeOneFiniteNumber) {
         {with("xmin", a.complex({1, 1}, {{0.0, 1.0}})), "Coordinate grid field \"xmin\" must be a real number, not a complex one."},
     };
     for (const auto& c : cases) EXPECT_EQ(read_grid(c.s).error, c.error);
+}
+
+// The points a structure reader builds, one {x, y, z} per point, or the error.
+std::string read_points(const mxArray* s, std::vector<std::vector<double>>* points) {
+    return in_call([&] {
+        CoordinateGrid g;
+        g.allocate_memory_and_set_values(&s);
+        for (int i = 0; i < g.npoints; ++i) {
+            const CartesianCoordinate p = g.spatial_index_value(i);
+            points->push_back({p.x, p.y, p.z});
+        }
+    });
+}
+
+// A point list is a two-dimensional M x 3 array, one point per row: a
+// transposed list, further columns or pages would be read as other points.
+// Every coordinate must be finite, and the refusal names the point.  A
+// structure array of several grids is refused rather than read as its first.
+TEST(CoordinateGrid, ListsMustBeTwoDimensionalMByThreeOfFinitePoints) {
+    Arena a;
+    const double kInf = std::numeric_limits<double>::infinity();
+    auto list = [&](std::vector<mwSize> dims, std::vector<double> v) {
+        return a.structure({{"coordinates", a.real(std::move(dims), v)}});
+    };
+    const std::string shape = "Coordinate grid field \"coordinates\" must be an M x 3 array, one point (x, y, z) per row, not a ";
+    auto finite = [](int point) {
+        const std::string n = std::to_string(point);
+        return "Coordinate grid field \"coordinates\" must hold finite numbers: point " + n + " (row " + n +
+               ") does not.";
+    };
+    const char* coordinates[] = {"coordinates"};
+    mxArray* two = a.own(mxCreateStructMatrix(1, 2, 1, coordinates));
+    mxSetField(two, 0, "coordinates", mxCreateDoubleMatrix(1, 3, mxREAL));
+    mxSetField(two, 1, "coordinates", mxCreateDoubleMatrix(1, 3, mxREAL));
+    const struct {
+        const char* what;
+        const mxArray* s;
+        std::string error;
+    } cases[] = {
+        {"2 x 4", list({2, 4}, {1, 2, 3, 4, 5, 6, 7, 8}), shape + "2 x 4 array."},
+        {"3 x 4, a transposed list of 4 points", list({3, 4}, std::vector<double>(12, 1e-3)), shape + "3 x 4 array."},
+        {"2 x 3 x 2", list({2, 3, 2}, std::vector<double>(12, 1e-3)), shape + "2 x 3 x 2 array."},
+        {"1 x 3 x 3", list({1, 3, 3}, std::vector<double>(9, 1e-3)), shape + "1 x 3 x 3 array."},
+        {"NaN z, point 1", list({4, 3}, {0, 0, 0, 0, 0, 0, 0, 0, kNaN, kInf, -kInf, 5e-3}), finite(1)},
+        {"Inf z, point 2", list({2, 3}, {0, 0, 0, 0, 1e-3, kInf}), finite(2)},
+        {"-Inf x, point 3", list({3, 3}, {0, 0, -kInf, 0, 0, 0, 1e-3, 1e-3, 1e-3}), finite(3)},
+        {"NaN y, single point 2", a.structure({{"coordinates", [&] {
+             mxArray* c = a.numeric({2, 3}, mxSINGLE_CLASS);
+             static_cast<float*>(mxGetData(c))[3] = std::numeric_limits<float>::quiet_NaN();
+             return c;
+         }()}}), finite(2)},
+        {"1 x 2 structure array", two, "Coordinate grid must be one structure, not a 1 x 2 structure array."},
+        {"2 x 1 lattice structure array", [&] {
+             const char* fields[] = {"xmin", "xmax", "ymin", "ymax", "zmin", "zmax", "delta"};
+             return a.own(mxCreateStructMatrix(2, 1, 7, fields));
+         }(), "Coordinate grid must be one structure, not a 2 x 1 structure array."},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::vector<double>> points;
+        EXPECT_EQ(read_points(c.s, &points), c.error) << c.what;
+        EXPECT_EQ(mexhost::printed(), "") << c.what;
+    }
+
+    // A 3 x 3 list is three points by rows; a complex list whose imaginary parts
+    // are all zero gives the points of its real parts, as does a complex step.
+    std::vector<std::vector<double>> points;
+    ASSERT_EQ(read_points(list({3, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9}), &points), "");
+    EXPECT_EQ(points, (std::vector<std::vector<double>>{{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}));
+    std::vector<std::vector<double>> from_complex;
+    ASSERT_EQ(read_points(a.structure({{"coordinates", a.complex({3, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9})}}),
+                          &from_complex),
+              "");
+    EXPECT_EQ(from_complex, points);
+    ReadResult r = read_grid(lattice_struct(a, nullptr, a.complex({3, 1}, {0.1, 1, 0})));
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.npoints, 12);
 }
 
 // Every real numeric class reads as its double values: a single point list and

@@ -302,7 +302,7 @@ TEST_F(ExcitationVector, Refusals) {
              "Excitation function field \"signal\" must be a non-empty real numeric array."},
             {sampled_struct(arena->real({0, 5}), arena->scalar(1e-7)), 1,
              "Excitation function field \"signal\" must be a non-empty real numeric array."},
-            {sampled_struct(arena->complex({1, 4}, {1, 2, 3, 4}), arena->scalar(1e-7)), 1,
+            {sampled_struct(arena->complex({1, 4}, {1, 2, {3, 1e-9}, 4}), arena->scalar(1e-7)), 1,
              "Excitation function field \"signal\" must be a non-empty real numeric array."},
             {sampled_struct(good_signal(), arena->scalar(0.0)), 1,
              "Excitation function field \"ts\" must be a finite positive number."},

@@ -1,5 +1,5 @@
 // Medium read from the MATLAB medium structure: which field lands in which member,
-// element 0 only, first values of larger fields, the missing-field refusal.
+// one element only, larger fields refused, the missing-field refusal.
 #include "mx_fixture.h"
 
 #include "core/medium.h"
@@ -54,12 +54,16 @@ std::string build(const mxArray* s, Medium* out) {
     return "";
 }
 
-TEST(Medium, EachFieldLandsInItsMemberFromElementZeroOnly) {
+TEST(Medium, EachFieldLandsInItsMemberFromOneElementOnly) {
     Arena arena;
     Medium m;
     m._f0 = 5.0;
-    // Two elements, a further field, every value distinct: element 1 must not contribute.
-    ASSERT_EQ(build(medium(arena, 2, distinct), &m), "");
+    // A structure array of several elements is refused: its first element alone
+    // would answer for a medium the caller did not give.
+    EXPECT_EQ(build(medium(arena, 2, distinct), &m), "Medium must be one structure, not a 1 x 2 structure array.");
+    EXPECT_EQ(m._f0, 5.0);
+    // One element, a further field, every value distinct.
+    ASSERT_EQ(build(medium(arena, 1, distinct), &m), "");
     EXPECT_EQ(m._soundspeed, 10.0);
     EXPECT_EQ(m._rho_density, 20.0);
     EXPECT_EQ(m._dBcmMHz, 30.0);
