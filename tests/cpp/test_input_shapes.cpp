@@ -2,13 +2,17 @@
 // excitation's "signal" given as a column or along a higher dimension (the same
 // signal as the row), as a matrix (refused), a "clip_threshold" of NaN or of 1 or more (refused),
 // a "shape" text that is not a single row of characters (refused as an unknown
-// shape in the imaging and the CW readers), and the order in which the
-// impulse-response plug-ins check the two excitation pulses: the sizes of both
-// before the values of either.
+// shape in the imaging and the CW readers), "center" and "euler" of more than
+// three values or as a matrix (refused), point lists that are not M x 3 or hold
+// points that are not finite (refused), a medium or grid of several structure
+// elements (refused), complex values whose imaginary parts are all zero (read as
+// their real parts), and the order in which the impulse-response plug-ins check
+// the two excitation pulses: the sizes of both before the values of either.
 #include "echo_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -156,6 +160,107 @@ TEST_P(InputShapes, RefusalsNameTheValue) {
     }
 }
 
+// A real double array of the given dimensions holding v, or a complex one
+// holding v with every imaginary part im.
+mxArray* triple_value(std::vector<mwSize> dims, const std::vector<double>& v, double im = 0.0, bool complex = false) {
+    mxArray* a = mxCreateNumericArray(dims.size(), dims.data(), mxDOUBLE_CLASS, complex ? mxCOMPLEX : mxREAL);
+    if (!complex) {
+        std::copy(v.begin(), v.end(), mxGetPr(a));
+        return a;
+    }
+    // The host's complex arrays are made with room for both parts.
+    mxComplexDouble* p = mxGetComplexDoubles(a);
+    for (std::size_t i = 0; i < v.size(); ++i) p[i] = {v[i], im};
+    return a;
+}
+
+// Replaces field of element e of structure array s (the old value is the
+// caller's to destroy, as in MATLAB).
+void set_field(mxArray* s, mwIndex e, const char* field, mxArray* value) {
+    mxDestroyArray(mxGetField(s, e, field));
+    mxSetField(s, e, field, value);
+}
+
+// "center" and "euler" hold exactly three values, a row or a column: a fourth
+// value would be ignored and a matrix read column by column as another triple.
+// The refusal names the side, the element and the field.  Complex values whose
+// imaginary parts are all zero read as their real parts, as a scalar does.
+TEST_P(InputShapes, CenterAndEulerHoldThreeValues) {
+    struct Case {
+        const char* what;
+        int side;     // 0 transmit, 1 receive
+        int element;  // of two
+        const char* field;
+        std::function<mxArray*()> value;
+        std::string message;
+    };
+    const std::string three = "must hold three values, a row or a column, not a ";
+    const std::vector<Case> cases = {
+        {"center 1 x 4", 0, 0, "center", [] { return triple_value({1, 4}, {1e-3, 0, 0, 7}); },
+         "Transmit transducer element 1: field \"center\" " + three + "1 x 4 array."},
+        {"euler 2 x 3", 1, 0, "euler", [] { return triple_value({2, 3}, {0.1, 0, 0.2, 0, 0.3, 0}); },
+         "Receive transducer element 1: field \"euler\" " + three + "2 x 3 array."},
+        {"center 3 x 2", 1, 1, "center", [] { return triple_value({3, 2}, {0, 0, 0, 0, 0, 0}); },
+         "Receive transducer element 2: field \"center\" " + three + "3 x 2 array."},
+        {"euler 1 x 1 x 3", 0, 1, "euler", [] { return triple_value({1, 1, 3}, {0, 0, 0}); },
+         "Transmit transducer element 2: field \"euler\" " + three + "1 x 1 x 3 array."},
+        {"complex center 1 x 4, zero imaginary parts", 0, 0, "center",
+         [] { return triple_value({1, 4}, {0, 0, 0, 0}, 0.0, true); },
+         "Transmit transducer element 1: field \"center\" " + three + "1 x 4 array."},
+        // A non-zero imaginary part, or too few values, keep their message.
+        {"complex euler", 1, 0, "euler", [] { return triple_value({1, 3}, {0, 0, 0}, 1e-3, true); },
+         "Transducer field \"euler\" must hold three real numbers.\n"},
+        {"center 1 x 2", 0, 1, "center", [] { return triple_value({1, 2}, {0, 0}); },
+         "Transducer field \"center\" must hold three real numbers.\n"},
+    };
+    for (const Case& c : cases) {
+        Args args = base();
+        mxArray* side = echotest::transducer_array(arena, {echotest::rect(0.0, {1.0}, {0.0}),
+                                                           echotest::rect(1e-3, {1.0}, {0.0})});
+        set_field(side, static_cast<mwIndex>(c.element), c.field, c.value());
+        args[static_cast<std::size_t>(c.side)] = side;
+        EXPECT_EQ(error(args), c.message) << GetParam().name << ": " << c.what;
+    }
+
+    // A column, and complex values with zero imaginary parts, give the RF data
+    // of the row, value for value.
+    auto data = [&](std::function<mxArray*()> center, std::function<mxArray*()> euler) {
+        Args args = base();
+        mxArray* receive = echotest::transducer_array(arena, {echotest::rect(0.0, {1.0}, {0.0})});
+        set_field(receive, 0, "center", center());
+        set_field(receive, 0, "euler", euler());
+        args[1] = receive;
+        std::vector<mxArray*> out;
+        EXPECT_EQ(error(args, &out), "") << GetParam().name;
+        return out.empty() ? std::vector<double>{} : echotest::values(out[0]);
+    };
+    const std::vector<double> c = {0.3e-3, -0.2e-3, 0.1e-3}, e = {0.05, 0.1, -0.2};
+    const std::vector<double> row = data([&] { return triple_value({1, 3}, c); }, [&] { return triple_value({1, 3}, e); });
+    ASSERT_FALSE(row.empty());
+    EXPECT_GT(echotest::max_abs(row), 0.0) << GetParam().name;
+    EXPECT_EQ(data([&] { return triple_value({3, 1}, c); }, [&] { return triple_value({3, 1}, e); }), row)
+        << GetParam().name << ": columns";
+    EXPECT_EQ(data([&] { return triple_value({1, 3}, c, 0.0, true); }, [&] { return triple_value({3, 1}, e, 0.0, true); }),
+              row)
+        << GetParam().name << ": complex with zero imaginary parts";
+    EXPECT_NE(data([&] { return triple_value({1, 3}, {0, 0, 0}); }, [&] { return triple_value({1, 3}, e); }), row)
+        << GetParam().name << ": the center changes the data";
+}
+
+// A medium of several structure elements is refused rather than read as its first.
+TEST_P(InputShapes, MediumIsOneStructure) {
+    Args args = base();
+    const mxArray* m = args[3];
+    const int n = mxGetNumberOfFields(m);
+    std::vector<const char*> names;
+    for (int k = 0; k < n; ++k) names.push_back(mxGetFieldNameByNumber(m, k));
+    mxArray* two = arena.own(mxCreateStructMatrix(1, 2, n, names.data()));
+    for (mwIndex e = 0; e < 2; ++e)
+        for (int k = 0; k < n; ++k) mxSetFieldByNumber(two, e, k, mxDuplicateArray(mxGetFieldByNumber(m, 0, k)));
+    args[3] = two;
+    EXPECT_EQ(error(args), "Medium must be one structure, not a 1 x 2 structure array.") << GetParam().name;
+}
+
 INSTANTIATE_TEST_SUITE_P(AllImagingPlugins, InputShapes, ::testing::ValuesIn(echotest::kImagingPlugins),
                          [](const ::testing::TestParamInfo<echotest::ImagingPlugin>& info) { return std::string(info.param.name); });
 
@@ -186,6 +291,130 @@ TEST(InputShapesCw, ShapeTextsThatAreNotOneRow) {
         EXPECT_EQ(mexhost::printed(), c.printed) << c.plugin;
     }
 }
+
+// The CW plug-ins: the same three-value rule for "center" and "euler", naming
+// the element; a point list is a two-dimensional M x 3 array of finite points,
+// read one point per row; a grid is one structure.
+struct CwShapes : public ::testing::TestWithParam<const char*> {
+    Arena arena;
+
+    bool apodized() const { return std::string(GetParam()) == "taperwave"; }
+
+    // Two elements of the shape the plug-in serves, 1 mm apart.
+    mxArray* elements() {
+        std::vector<echotest::Element> e = {echotest::rect(0.0, {1.0}, {0.0}), echotest::rect(1e-3, {1.0}, {0.0})};
+        if (apodized()) e = {echotest::disc(1e-3, 0.0, {1.0}, {0.0}), echotest::disc(1e-3, 1e-3, {1.0}, {0.0})};
+        return echotest::transducer_array(arena, e, "time_delay");
+    }
+
+    Args args(const mxArray* array, const mxArray* grid) {
+        Args a = {array, grid, echotest::medium(arena), arena.scalar(6), arena.scalar(1e6)};
+        if (apodized()) a.push_back(arena.scalar(0));
+        return a;
+    }
+
+    std::string error(const Args& a, std::vector<mxArray*>* out = nullptr) {
+        mexhost::Plugin plugin(mexhost::plugin_path(GetParam()));
+        return testutil::call_error(plugin, arena, 1, a, out);
+    }
+
+    // The complex field of a call, value for value.
+    std::vector<double> field(const Args& a) {
+        std::vector<mxArray*> out;
+        EXPECT_EQ(error(a, &out), "") << GetParam();
+        if (out.empty()) return {};
+        const mxComplexDouble* p = mxGetComplexDoubles(out[0]);
+        std::vector<double> v;
+        for (std::size_t i = 0; i < mxGetNumberOfElements(out[0]); ++i) {
+            v.push_back(p[i].real);
+            v.push_back(p[i].imag);
+        }
+        return v;
+    }
+
+    mxArray* list(std::vector<mwSize> dims, const std::vector<double>& v) {
+        return arena.structure({{"coordinates", arena.real(std::move(dims), v)}});
+    }
+};
+
+TEST_P(CwShapes, ThreeValuesAndPointListsAreRefusedNamingTheValue) {
+    const double inf = INFINITY;
+    const std::string three = "must hold three values, a row or a column, not a ";
+    const std::string shape = "Coordinate grid field \"coordinates\" must be an M x 3 array, one point (x, y, z) per row, not a ";
+    auto point = [](int i) {
+        const std::string n = std::to_string(i);
+        return "Coordinate grid field \"coordinates\" must hold finite numbers: point " + n + " (row " + n + ") does not.";
+    };
+    mxArray* grid = list({1, 3}, {0, 0, 5e-3});
+    auto element_with = [&](mwIndex e, const char* field, mxArray* v) {
+        mxArray* a = elements();
+        set_field(a, e, field, v);
+        return a;
+    };
+    const char* grid_fields[] = {"coordinates"};
+    mxArray* two_grids = arena.own(mxCreateStructMatrix(1, 2, 1, grid_fields));
+    mxSetField(two_grids, 0, "coordinates", triple_value({1, 3}, {0, 0, 5e-3}));
+    mxSetField(two_grids, 1, "coordinates", triple_value({1, 3}, {0, 0, 6e-3}));
+    struct Case {
+        const char* what;
+        const mxArray* array;
+        const mxArray* grid;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"center 1 x 4", element_with(0, "center", triple_value({1, 4}, {1e-3, 0, 0, 7})), grid,
+         "Transducer element 1: field \"center\" " + three + "1 x 4 array."},
+        {"euler 2 x 3", element_with(1, "euler", triple_value({2, 3}, {0.1, 0, 0.2, 0, 0.3, 0})), grid,
+         "Transducer element 2: field \"euler\" " + three + "2 x 3 array."},
+        {"center 3 x 2", element_with(0, "center", triple_value({3, 2}, {0, 0, 0, 0, 0, 0})), grid,
+         "Transducer element 1: field \"center\" " + three + "3 x 2 array."},
+        {"complex euler", element_with(1, "euler", triple_value({1, 3}, {0, 0, 0}, -1e-3, true)), grid,
+         "Transducer element 2: field \"euler\" must hold three real values."},
+        {"transposed list of 4 points", elements(), list({3, 4}, {0, 0, 5e-3, 0, 0, 6e-3, 0, 0, 7e-3, 0, 0, 8e-3}),
+         shape + "3 x 4 array."},
+        {"2 x 3 x 2 list", elements(), list({2, 3, 2}, std::vector<double>(12, 5e-3)), shape + "2 x 3 x 2 array."},
+        {"NaN, Inf and -Inf points", elements(), list({4, 3}, {0, 0, 0, 0, 0, 0, 0, 0, NAN, inf, -inf, 5e-3}), point(1)},
+        {"Inf in point 2", elements(), list({2, 3}, {0, inf, 0, 0, 5e-3, 5e-3}), point(2)},
+        {"two grids", elements(), two_grids, "Coordinate grid must be one structure, not a 1 x 2 structure array."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error(args(c.array, c.grid)), c.message) << GetParam() << ": " << c.what;
+}
+
+// A 3 x 3 list is three points by rows: its field equals the fields of its
+// rows given one at a time.  Complex values whose imaginary parts are all zero,
+// and a center or euler given as a column, read as the real row.
+TEST_P(CwShapes, ListsReadByRowsAndZeroImaginaryPartsAsReal) {
+    const std::vector<std::vector<double>> points = {{0.2e-3, 0, 4e-3}, {-0.5e-3, 0.3e-3, 6e-3}, {1e-3, -1e-3, 5e-3}};
+    std::vector<double> v(9);
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t k = 0; k < 3; ++k) v[i + 3 * k] = points[i][k];
+    mxArray* array = elements();
+    const std::vector<double> all = field(args(array, list({3, 3}, v)));
+    ASSERT_EQ(all.size(), 6u) << GetParam();
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::vector<double> one = field(args(array, list({1, 3}, points[i])));
+        ASSERT_EQ(one.size(), 2u);
+        EXPECT_EQ(one[0], all[2 * i]) << GetParam() << ": point " << i + 1;
+        EXPECT_EQ(one[1], all[2 * i + 1]) << GetParam() << ": point " << i + 1;
+    }
+    mxArray* complex_list = arena.structure({{"coordinates", arena.own(triple_value({3, 3}, v, 0.0, true))}});
+    EXPECT_EQ(field(args(array, complex_list)), all) << GetParam() << ": complex list";
+
+    const std::vector<double> c = {0.3e-3, -0.2e-3, 0.1e-3}, e = {0.05, 0.1, -0.2};
+    auto placed = [&](mxArray* center, mxArray* euler) {
+        mxArray* a = elements();
+        set_field(a, 1, "center", center);
+        set_field(a, 1, "euler", euler);
+        return field(args(a, list({3, 3}, v)));
+    };
+    const std::vector<double> row = placed(triple_value({1, 3}, c), triple_value({1, 3}, e));
+    EXPECT_NE(row, all) << GetParam() << ": the placement changes the field";
+    EXPECT_EQ(placed(triple_value({3, 1}, c), triple_value({3, 1}, e)), row) << GetParam() << ": columns";
+    EXPECT_EQ(placed(triple_value({1, 3}, c, 0.0, true), triple_value({1, 3}, e, 0.0, true)), row)
+        << GetParam() << ": complex with zero imaginary parts";
+}
+
+INSTANTIATE_TEST_SUITE_P(CwPlugins, CwShapes, ::testing::Values("floatwave", "lanewave", "taperwave"));
 
 // The impulse-response plug-ins refuse a pulse that spans too many samples on
 // either side before scanning the values of the other: a transmit pulse of 4.7 s

@@ -1,6 +1,7 @@
 // Values the CW plug-ins and warmfield cannot compute with (a medium value, the
-// frequency, an element's amplitude or phase, a grid spacing) end the call with
-// a message naming the value, where they used to give NaN fields.  The values
+// frequency, an element's amplitude or phase, a grid spacing, a medium given as
+// several structures) end the call with a message naming the value, where they
+// used to give NaN fields or another medium's.  The values
 // the plug-ins give a meaning keep it.
 #include "cw_fixture.h"
 
@@ -31,6 +32,24 @@ mxArray* medium_with(Arena& arena, const std::map<std::string, double>& changes 
     for (const auto& f : v) fields.emplace_back(f.first, arena.scalar(f.second));
     return arena.structure(fields);
 }
+
+// A 1 x 2 medium structure array: the soft-tissue medium, then one with a sound
+// speed of 3000 m/s that reading the first element alone would ignore.
+mxArray* two_media(Arena& arena) {
+    const mxArray* first = medium_with(arena);
+    const int n = mxGetNumberOfFields(first);
+    std::vector<const char*> names;
+    for (int k = 0; k < n; ++k) names.push_back(mxGetFieldNameByNumber(first, k));
+    mxArray* s = arena.own(mxCreateStructMatrix(1, 2, n, names.data()));
+    for (mwIndex e = 0; e < 2; ++e)
+        for (int k = 0; k < n; ++k)
+            mxSetField(s, e, names[static_cast<std::size_t>(k)],
+                       mxCreateDoubleScalar(e == 1 && std::string(names[static_cast<std::size_t>(k)]) == "soundspeed"
+                                                ? 3000.0
+                                                : mxGetScalar(mxGetFieldByNumber(first, 0, k))));
+    return s;
+}
+const char* const kTwoMedia = "Medium must be one structure, not a 1 x 2 structure array.";
 
 std::string medium_message(const char* field, const char* rule) {
     return std::string("Medium field \"") + field + "\" must be a finite number " + rule + ".";
@@ -120,6 +139,7 @@ TEST_P(CwValueRefusals, EachValueIsNamed) {
         {"phase NaN", 0, weight(1, kNaN), phase},
         {"phase Inf", 0, weight(1, kInf), phase},
         {"phase -Inf", 0, weight(1, -kInf), phase},
+        {"two media", 2, [](CwValueRefusals& t) { return two_media(t.arena); }, kTwoMedia},
     };
     // Every argument exists before the count of live memory is taken.
     std::vector<std::vector<const mxArray*>> calls;
@@ -226,6 +246,12 @@ TEST_F(WarmfieldValueRefusals, EachValueIsNamed) {
         {"dx NaN", 2, arena.scalar(kNaN), "dx must be positive and non-zero.\n"},
         {"dy NaN", 3, arena.scalar(kNaN), "dy must be positive and non-zero.\n"},
         {"dz NaN", 4, arena.scalar(kNaN), "dz must be positive and non-zero.\n"},
+        // An infinite spacing would take its axis out of the heat flow.
+        {"dx Inf", 2, arena.scalar(kInf), "dx must be a finite number.\n"},
+        {"dy Inf", 3, arena.scalar(kInf), "dy must be a finite number.\n"},
+        {"dz Inf", 4, arena.scalar(kInf), "dz must be a finite number.\n"},
+        {"dx -Inf", 2, arena.scalar(-kInf), "dx must be positive and non-zero.\n"},
+        {"two media", 1, two_media(arena), kTwoMedia},
     };
     std::vector<std::vector<const mxArray*>> calls;
     for (const Case& c : cases) {
