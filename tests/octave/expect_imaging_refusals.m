@@ -3,20 +3,8 @@ function expect_imaging_refusals(base, cases)
 % nine imaging arguments base (and dec_factor 1 where the plug-in takes it) in which
 % argument cases{k, 1} is replaced by cases{k, 2} ends with message cases{k, 3}.
   [plugins, pairwise] = imaging_plugins();
+  whole = [cases(:, 1), repmat({''}, rows(cases), 1), cases(:, 2:3)];
   for p = 1:numel(plugins)
-    f = str2func(plugins{p});
-    for k = 1:rows(cases)
-      args = plugin_arguments(base, pairwise(p));
-      args{cases{k, 1}} = cases{k, 2};
-      try
-        expect_error(@() take(f, args), cases{k, 3});
-      catch err
-        error('%s, case %d: %s', plugins{p}, k, err.message);
-      end
-    end
+    expect_refusals(str2func(plugins{p}), plugin_arguments(base, pairwise(p)), whole);
   end
-end
-
-function take(f, args)
-  x = f(args{:}); %#ok<NASGU>
 end

@@ -3,8 +3,9 @@ function test_input_values()
 % (its real part), several values where one is read (the first), negative sizes
 % and frequencies, non-finite grid bounds, a sampled pulse read at another
 % interval or past its length.  Each is refused with a message naming it, once
-% per family of plug-ins; values of other real numeric classes (single, integer)
-% give the answers of their double values.
+% per family of plug-ins; values of other real numeric classes (single, integer),
+% and complex values whose imaginary parts are all zero, give the answers of
+% their double values.
   m = default_medium();
   grid = struct('xmin', -1e-3, 'xmax', 1e-3, 'ymin', 0, 'ymax', 0, 'zmin', 5e-3, 'zmax', 5e-3, ...
                 'delta', [1e-3 0 0]);
@@ -45,6 +46,10 @@ function test_input_values()
     args{1}.euler = int8([0 0 0]);
     args{4} = int32(8);
     assert(isequal(f(args{:}), want), '%s: other numeric classes answer differently', cw{p, 1});
+    zero_imaginary_parts(f, base, 1, 'Transducer element 1: field "euler" must hold three real values.');
+    args = base;
+    args{2}.delta = complex(grid.delta, 0);
+    assert(iscomplex(args{2}.delta) && isequal(f(args{:}), f(base{:})), '%s: a complex delta differs', cw{p, 1});
   end
 
   % The imaging plug-ins.
@@ -91,6 +96,7 @@ function test_input_values()
     args{2}.euler = int16([0 0 0]);
     args{5} = single(fs);
     assert(isequal(f(args{:}), want), '%s: other numeric classes answer differently', names{p});
+    zero_imaginary_parts(f, base, 2, 'Transducer field "euler" must hold three real numbers.');
     % A sampled pulse of values that single holds exactly.
     pulse = struct('signal', [0 0.5 1 0.5 0 -0.5 -1 -0.5 0], 'ts', 1 / fs, 'w', 8 / fs, 'clip_threshold', 0);
     args = base;
@@ -134,6 +140,25 @@ function args = changed(args, c)
     end
     args{c{1}} = s;
   end
+end
+
+function zero_imaginary_parts(f, base, k, refused)
+% Complex values whose imaginary parts are all zero read as their real parts,
+% arrays as scalars: the transducer array of argument k, placed off the origin
+% and tilted, answers as with real values (Octave keeps complex(x, 0) complex in
+% a structure field; single(complex(x, 0)) would come back real).  A non-zero
+% imaginary part in "euler" is refused with message refused.
+  args = base;
+  args{k}.center = [2e-4 -1e-4 0];
+  args{k}.euler = [0.1 0 0];
+  want = f(args{:});
+  args{k}.center = complex(args{k}.center, 0);
+  args{k}.euler = complex(args{k}.euler, 0);
+  args{k}.amplitude = complex(1, 0);
+  assert(iscomplex(args{k}.center) && iscomplex(args{k}.amplitude));
+  assert(isequal(f(args{:}), want), '%s: zero imaginary parts answer differently', func2str(f));
+  args{k}.euler = complex([0.1 0 0], [0 0 1e-9]);
+  expect_error(@() take(f, args), refused);
 end
 
 function take(f, args)

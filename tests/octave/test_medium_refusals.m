@@ -1,6 +1,7 @@
 function test_medium_refusals()
 % Values the CW plug-ins and warmfield cannot compute with end the call with a
-% message naming the value, where they used to give NaN fields; the values the
+% message naming the value, where they used to give NaN fields (or, for a
+% medium of several structure elements, its first element's); the values the
 % plug-ins give a meaning (an unset frequency, no attenuation, no perfusion)
 % still give finite answers.
   m = default_medium();
@@ -17,6 +18,9 @@ function test_medium_refusals()
   positive = 'greater than 0';
   not_negative = 'not less than 0';
   element = @(field) sprintf('Transducer element 2: field "%s" must be a finite number.', field);
+  % A medium of two structure elements is refused rather than read as its first.
+  two_media = [m, setfield(m, 'soundspeed', 3000)];
+  several = 'Medium must be one structure, not a 1 x 2 structure array.';
   % argument number, field or '' (the whole argument), value, message
   cw_cases = {
     3, 'soundspeed', 0, medium('soundspeed', positive);
@@ -39,19 +43,12 @@ function test_medium_refusals()
     1, 'phase', NaN, element('phase');
     1, 'phase', Inf, element('phase');
     1, 'phase', -Inf, element('phase');
+    3, '', two_media, several;
   };
   for p = 1:rows(plugins)
     f = plugins{p, 1};
     base = [{plugins{p, 2}, grid, m, 6, 1e6}, plugins{p, 3}];
-    for k = 1:rows(cw_cases)
-      args = base;
-      args{cw_cases{k, 1}} = change(args{cw_cases{k, 1}}, cw_cases{k, 2}, cw_cases{k, 3});
-      try
-        expect_error(@() take(f, args), cw_cases{k, 4});
-      catch err
-        error('%s, case %d: %s', func2str(f), k, err.message);
-      end
-    end
+    expect_refusals(f, base, cw_cases);
     % An unset frequency (0, or below 1e-10) and a strong attenuation keep
     % their meaning: finite fields (the nearfield plug-ins warn about f0).
     for changed = {{5, '', 0}, {3, 'attenuationdBcmMHz', 0}, {3, 'attenuationdBcmMHz', 1e6}}
@@ -67,7 +64,8 @@ function test_medium_refusals()
   end
 
   % warmfield: the heat source divides by density and sound speed, the
-  % relaxation by the thermal conductivity; a spacing must be a number.
+  % relaxation by the thermal conductivity; a spacing must be a finite number
+  % (an infinite one would take its axis out of the heat flow).
   p = 1e5 * ones(5, 5, 5);
   base = {p, m, 1e-3, 1e-3, 1e-3, 4};
   warm_cases = {
@@ -86,16 +84,13 @@ function test_medium_refusals()
     3, '', NaN, 'dx must be positive and non-zero.';
     4, '', NaN, 'dy must be positive and non-zero.';
     5, '', NaN, 'dz must be positive and non-zero.';
+    3, '', -Inf, 'dx must be positive and non-zero.';
+    3, '', Inf, 'dx must be a finite number.';
+    4, '', Inf, 'dy must be a finite number.';
+    5, '', Inf, 'dz must be a finite number.';
+    2, '', two_media, several;
   };
-  for k = 1:rows(warm_cases)
-    args = base;
-    args{warm_cases{k, 1}} = change(args{warm_cases{k, 1}}, warm_cases{k, 2}, warm_cases{k, 3});
-    try
-      expect_error(@() take(@warmfield, args), warm_cases{k, 4});
-    catch err
-      error('warmfield, case %d: %s', k, err.message);
-    end
-  end
+  expect_refusals(@warmfield, base, warm_cases);
   % Zero perfusion: no cooling by blood, a heated interior all the same.
   still = m; still.bloodperfusion = 0;
   T = warmfield(p, still, 1e-3, 1e-3, 1e-3, 4);
@@ -110,8 +105,4 @@ function value = change(value, name, v)
   else
     value(end).(name) = v;
   end
-end
-
-function take(f, args)
-  x = f(args{:}); %#ok<NASGU>
 end
