@@ -32,7 +32,8 @@ private:
 // appends it to the list and places it; refuses the call on a bad element (a
 // shape text that differs from every code in some character, a NUL included;
 // geometry, "amplitude", "phase", "center" or "euler" values that are not
-// finite) after deleting the elements made so far.
+// finite; a "center" or "euler" that is not three values, a row or a column)
+// after deleting the elements made so far.
 void read_transducer_array(const mxArray* array, int i, ElementList& elements);
 
 // Creates the complex output in *out (nx x ny x nz for a lattice, npoints x 1 for a

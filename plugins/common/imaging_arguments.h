@@ -136,7 +136,8 @@ void check_excitation_values(const ImagingCall& call);
 // Reads transducer array a (N = side.count elements) into the side's element
 // list, wiring each element to the call's grid, time vector, medium, quadrature
 // and its excitation; the shape text must equal a code in every character,
-// the geometry, "center", "euler" and "time_delay" values must be finite and
+// the geometry, "center", "euler" (three values each, a row or a column) and
+// "time_delay" values must be finite and
 // the "amplitude" values finite or NaN (NaN: not taking part).  Fills the
 // side's amplitude and time delay tables (taken here when not yet taken) from
 // the array's "amplitude" and "time_delay" (a table whose field is absent is
