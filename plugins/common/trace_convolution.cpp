@@ -20,8 +20,8 @@ std::int64_t ceil_quotient(std::int64_t n, std::int64_t d) { return -floor_quoti
 // (sample first_sample + k; 0 outside) at their own times, weighted as the
 // samples themselves would be: (d * g) * amplitude.  The derivative of the
 // call's full-rate trace is one-sided at its first and last row, central
-// between them; rows past that trace's end (where c has ended: the trace spans
-// twice the echo) take central differences too.
+// between them; rows past that trace's end, a time the dec_factor 1 output
+// does not reach, take central differences too.
 void add_full_rate_differences(const ConvolutionSettings& s, const ResultValues& c, std::int64_t count, double g,
                                double amplitude, double* column, std::size_t rows, std::int64_t first_sample) {
     const std::int64_t dec = s.dec_factor;

@@ -1,7 +1,9 @@
 // Convolution of a transmit and a receive trace segment through MATLAB's "fft"
 // and "ifft" (followed, in the impulse-response plug-ins, by the convolution with
 // the two-way pulse through specfold), added into one output column; and the final
-// time derivative and scale of every output column through "gradient".
+// time derivative and scale of every output column through "gradient" (in
+// decimated columns the derivative is taken at the full rate as the values are
+// added, and the final pass only scales).
 #ifndef QUARN_COMMON_TRACE_CONVOLUTION_H
 #define QUARN_COMMON_TRACE_CONVOLUTION_H
 
