@@ -143,6 +143,13 @@ int echo_rows(double ns, int dec) {
     return 2 * static_cast<int>(half);
 }
 
+FullRateTrace full_rate_trace(double ns, const StartOffsets& offsets, int dec) {
+    FullRateTrace trace;
+    trace.first = static_cast<std::int64_t>(offsets.summed) - static_cast<std::int64_t>(offsets.decimated) * dec;
+    trace.rows = 2 * static_cast<std::int64_t>(std::ceil(ns));
+    return trace;
+}
+
 double least_echo_samples(ImagingCall& call) {
     if (call.scatterers.empty() || call.nal < 1) return 0.0;
     move_grid(call, call.scatterers.front());

@@ -75,6 +75,12 @@ void warn_negative_start(int summed, double dt);
 // R = 2 * ceil(ns / dec), the rows of every output trace.
 int echo_rows(double ns, int dec);
 
+// The trace that a call laid out with dec (ns samples of echo span at fs, start
+// offsets offsets) returns with dec_factor 1, on the time axis of its decimated
+// columns: 2 * ceil(ns) rows, the first at sample offsets.summed, which lies
+// offsets.summed - offsets.decimated * dec samples before the decimated row 0.
+FullRateTrace full_rate_trace(double ns, const StartOffsets& offsets, int dec);
+
 // What a gateway sizes its RF output by: the echo span, the start offsets and
 // the rows R of every output trace.
 struct EchoLayout {

@@ -98,7 +98,9 @@ double run_memory_bytes(const ImagingCall& call, const EchoSpan& span, const Run
         building = transform_bytes(m, 2) + 2.0 * kComplex * m;
     }
 
-    const double derivative = 4.0 * kDouble * rows;
+    // The final derivative through "gradient" (dec_factor 1); a decimated run
+    // scales its rows in place.
+    const double derivative = c.dec_factor == 1 ? 4.0 * kDouble * rows : 0.0;
     const double running = held + std::max(std::max(element, convolution), std::max(building, derivative));
     return std::max(running, handed_back_bytes(kDouble * rows * shape.columns));
 }

@@ -21,7 +21,9 @@
 //       transform (transform_work_bytes), plus the specfold result;
 //     - building the two-way pulse: its transform arrays and work memory;
 //     - the final derivative of one output column: the column, its gradient
-//       and the gradient's temporaries, four columns in all;
+//       and the gradient's temporaries, four columns in all (none with a
+//       dec_factor above 1, whose rows take their derivative as they are
+//       filled and are scaled in place);
 //   or, when it is more, the output as it is handed back: a host that copies
 //   every output into an array of its own (Octave 7 does) holds the output twice
 //   at that moment, when the call's work memory is already released.

@@ -15,25 +15,61 @@ const std::int64_t kLargestTransform = std::int64_t(1) << 31;
 std::int64_t floor_quotient(std::int64_t n, std::int64_t d) { return n / d - (n % d < 0 ? 1 : 0); }
 std::int64_t ceil_quotient(std::int64_t n, std::int64_t d) { return -floor_quotient(-n, d); }
 
+// The rows of a decimated column (row r standing for sample r * dec) receive
+// the differences of the full-rate derivative of the result c[0 .. count-1]
+// (sample first_sample + k; 0 outside) at their own times, weighted as the
+// samples themselves would be: (d * g) * amplitude.  The derivative of the
+// call's full-rate trace is one-sided at its first and last row, central
+// between them; rows past that trace's end, a time the dec_factor 1 output
+// does not reach, take central differences too.
+void add_full_rate_differences(const ConvolutionSettings& s, const ResultValues& c, std::int64_t count, double g,
+                               double amplitude, double* column, std::size_t rows, std::int64_t first_sample) {
+    const std::int64_t dec = s.dec_factor;
+    // A full-rate trace has an even number of rows; with fewer than two (none
+    // given) every difference is central.
+    const bool ends = s.full_rate.rows >= 2;
+    const std::int64_t first = s.full_rate.first;
+    const std::int64_t last = s.full_rate.first + s.full_rate.rows - 1;
+    auto at = [&](std::int64_t k) { return k >= 0 && k < count ? c.real(static_cast<std::size_t>(k)) : 0.0; };
+    // The samples t with one of c[t - first_sample - 1 .. t - first_sample + 1]
+    // inside the result.
+    const std::int64_t row_begin = std::max<std::int64_t>(ceil_quotient(first_sample - 1, dec), 0);
+    const std::int64_t row_end =
+        std::min<std::int64_t>(floor_quotient(first_sample + count, dec) + 1, static_cast<std::int64_t>(rows));
+    for (std::int64_t row = row_begin; row < row_end; ++row) {
+        const std::int64_t t = row * dec;
+        const std::int64_t k = t - first_sample;
+        double d;
+        if (ends && t == first)
+            d = at(k + 1) - at(k);
+        else if (ends && t == last)
+            d = at(k) - at(k - 1);
+        else
+            d = (at(k + 1) - at(k - 1)) * 0.5;
+        column[row] += (d * g) * amplitude;
+    }
+}
+
 }  // namespace
 
-ConvolutionSettings echoduet_convolution(const double* pulse, std::size_t pulse_length, int dec_factor) {
-    return {TransformLength::power_of_two_above, pulse, pulse_length, true, dec_factor};
+ConvolutionSettings echoduet_convolution(const double* pulse, std::size_t pulse_length, int dec_factor,
+                                         FullRateTrace full_rate) {
+    return {TransformLength::power_of_two_above, pulse, pulse_length, true, dec_factor, full_rate};
 }
 
 ConvolutionSettings echochannels_convolution(const double* pulse, std::size_t pulse_length) {
-    return {TransformLength::power_of_two_at_least, pulse, pulse_length, true, 1};
+    return {TransformLength::power_of_two_at_least, pulse, pulse_length, true, 1, {}};
 }
 
 ConvolutionSettings echosum_convolution(const double* pulse, std::size_t pulse_length) {
-    return {TransformLength::power_of_two_above, pulse, pulse_length, false, 1};
+    return {TransformLength::power_of_two_above, pulse, pulse_length, false, 1, {}};
 }
 
-ConvolutionSettings glideduet_convolution(int dec_factor) {
-    return {TransformLength::power_of_two_above, nullptr, 0, false, dec_factor};
+ConvolutionSettings glideduet_convolution(int dec_factor, FullRateTrace full_rate) {
+    return {TransformLength::power_of_two_above, nullptr, 0, false, dec_factor, full_rate};
 }
 
-ConvolutionSettings nearfield_convolution() { return {TransformLength::power_of_two_above, nullptr, 0, false, 1}; }
+ConvolutionSettings nearfield_convolution() { return {TransformLength::power_of_two_above, nullptr, 0, false, 1, {}}; }
 
 std::size_t transform_length(TransformLength rule, std::int64_t x) {
     // The smallest power of two greater than y (y >= 0), or not less than x.
@@ -100,21 +136,23 @@ void fft_convolve(const ConvolutionSettings& s, const double* u, std::int64_t a,
         result = matlab_specfold(inverse, pulse);
     }
 
-    // Row r stands for sample r * dec, result sample k for first_sample + k: the
-    // rows whose times fall on result samples 0 .. x are those from
-    // ceil(first_sample / dec) to floor((first_sample + x) / dec), and each takes
-    // the result sample at its own time.  Samples past the end of the result lie
-    // beyond the end of the linear convolution, where it is zero.
+    // Row r stands for sample r * dec, result sample k for first_sample + k.
+    // Samples past the end of the result lie beyond the end of the linear
+    // convolution, where it is zero.
     const std::size_t available = mxGetNumberOfElements(result);
     const ResultValues values(result);
-    const std::int64_t dec = s.dec_factor;
-    const std::int64_t row_begin = std::max<std::int64_t>(ceil_quotient(first_sample, dec), 0);
-    const std::int64_t row_end =
-        std::min<std::int64_t>(floor_quotient(first_sample + x, dec) + 1, static_cast<std::int64_t>(rows));
-    for (std::int64_t row = row_begin; row < row_end; ++row) {
-        const std::size_t index = static_cast<std::size_t>(row * dec - first_sample);
-        if (index >= available) continue;
-        column[row] += (values.real(index) * g) * amplitude;
+    if (s.dec_factor == 1) {
+        // Each row from first_sample to first_sample + x takes its result sample.
+        const std::int64_t row_begin = std::max<std::int64_t>(first_sample, 0);
+        const std::int64_t row_end = std::min<std::int64_t>(first_sample + x + 1, static_cast<std::int64_t>(rows));
+        for (std::int64_t row = row_begin; row < row_end; ++row) {
+            const std::size_t index = static_cast<std::size_t>(row - first_sample);
+            if (index >= available) continue;
+            column[row] += (values.real(index) * g) * amplitude;
+        }
+    } else {
+        add_full_rate_differences(s, values, std::min<std::int64_t>(x + 1, static_cast<std::int64_t>(available)), g,
+                                  amplitude, column, rows, first_sample);
     }
 
     mxDestroyArray(x1);
@@ -148,6 +186,20 @@ void differentiate_and_scale(double* data, std::size_t columns, std::size_t rows
         mxDestroyArray(h);
         mxDestroyArray(y);
     }
+}
+
+void finish_rf_columns(const ConvolutionSettings& s, double* data, std::size_t columns, std::size_t rows,
+                       double pre_factor, double dt, double scale) {
+    if (s.dec_factor == 1) {
+        differentiate_and_scale(data, columns, rows, pre_factor, dt, scale);
+        return;
+    }
+    // The factor first: a row times it is the output value itself, which stays
+    // in the double range where the output does; value * pre_factor / dt could
+    // pass the range on the way.
+    const double factor = pre_factor * (scale / dt);
+    const std::size_t n = columns * rows;
+    for (std::size_t i = 0; i < n; ++i) data[i] *= factor;
 }
 
 double impulse_response_echo_scale(double density, double soundspeed, double dt) {

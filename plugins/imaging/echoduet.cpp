@@ -5,7 +5,8 @@
 //                       ndiv, number of A-lines, transmit excitation,
 //                       receive excitation, dec_factor)
 // returns R x Ntx x Nrx x Nal values and, as a second output, the start index
-// S: row r of every trace holds the echo at sample (r + S) * dec_factor (at fs).
+// S: row r of every trace holds the echo at sample (r + S) * dec_factor (at fs),
+// the value the dec_factor 1 trace has at that sample.
 #include "mex.h"
 
 #include "echo_span.h"
@@ -49,7 +50,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     create_echo_output(nlhs, plhs, dims, offsets.decimated);
     work.take_memory();
     double* image = mxGetPr(plhs[0]);
-    const ConvolutionSettings convolution = echoduet_convolution(pulse.pulse, pulse.length, call.dec);
+    const ConvolutionSettings convolution = echoduet_convolution(
+        pulse.pulse, pulse.length, call.dec, full_rate_trace(span.samples(call.fs), offsets, call.dec));
     const int nscat = static_cast<int>(call.scatterers.size());
 
     progress.start(nscat, call.nal);
@@ -67,7 +69,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                         single_element_trace(work, rx, k, j, work.receive_trace, work.receive_origin);
                     // The pair's samples start at the sum of the two window
                     // starts; row 0 stands for sample offsets.decimated * dec,
-                    // and each row keeps the sample at its own time.
+                    // and each row takes the value (with dec_factor > 1, the
+                    // full-rate derivative) at its own time.
                     const long long begin = static_cast<long long>(wt.begin) + wr.begin;
                     const long long row0 = static_cast<long long>(offsets.decimated) * call.dec;
                     const std::size_t column =
@@ -80,8 +83,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         }
     }
 
-    differentiate_and_scale(image, static_cast<std::size_t>(tx.count) * rx.count * call.nal,
-                            static_cast<std::size_t>(rows), pulse.pre_factor(), call.dt * call.dec,
-                            impulse_response_echo_scale(call.density, call.soundspeed, call.dt));
+    finish_rf_columns(convolution, image, static_cast<std::size_t>(tx.count) * rx.count * call.nal,
+                      static_cast<std::size_t>(rows), pulse.pre_factor(), call.dt,
+                      impulse_response_echo_scale(call.density, call.soundspeed, call.dt));
     progress.finish();
 }

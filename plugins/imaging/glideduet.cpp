@@ -7,7 +7,8 @@
 //                        ndiv, number of A-lines, transmit excitation,
 //                        receive excitation, dec_factor [, fs_sim])
 // returns R x Ntx x Nrx x Nal values and, as a second output, the start index
-// S: row r of every trace holds the echo at sample (r + S) * dec_factor (at fs).
+// S: row r of every trace holds the echo at sample (r + S) * dec_factor (at fs),
+// the value the dec_factor 1 trace has at that sample.
 #include "mex.h"
 
 #include "dtshift.h"
@@ -43,7 +44,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                        offsets.decimated);
     work.take_memory();
     double* image = mxGetPr(plhs[0]);
-    const ConvolutionSettings convolution = glideduet_convolution(call.dec);
+    const ConvolutionSettings convolution =
+        glideduet_convolution(call.dec, full_rate_trace(span.samples(call.fs), offsets, call.dec));
     const int nscat = static_cast<int>(call.scatterers.size());
 
     progress.start(nscat, call.nal);
@@ -62,7 +64,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                     const ShiftedWindow wr = work.shift(work.receive, k, r);
                     // The pair's values start at output sample wt.first +
                     // wr.first; row 0 stands for sample offsets.decimated * dec,
-                    // and each row keeps the value at its own time.
+                    // and each row takes the value (with dec_factor > 1, the
+                    // full-rate derivative) at its own time.
                     const long long start = static_cast<long long>(wt.first) + wr.first;
                     const long long row0 = static_cast<long long>(offsets.decimated) * call.dec;
                     const std::size_t column =
@@ -75,8 +78,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         }
     }
 
-    differentiate_and_scale(image, static_cast<std::size_t>(tx.count) * rx.count * call.nal,
-                            static_cast<std::size_t>(rows), 1.0, call.dt * call.dec,
-                            nearfield_echo_scale(call.density, call.soundspeed, call.dt));
+    finish_rf_columns(convolution, image, static_cast<std::size_t>(tx.count) * rx.count * call.nal,
+                      static_cast<std::size_t>(rows), 1.0, call.dt,
+                      nearfield_echo_scale(call.density, call.soundspeed, call.dt));
     progress.finish();
 }

@@ -295,14 +295,11 @@ inline std::vector<mwSize> dims(const mxArray* a) {
 
 // ---- Decimation of echoduet and glideduet.
 //
-// Both plug-ins end by replacing every column X of R rows by gradient(X, h) *
-// scale, h = dt * dec_factor.  With dec_factor 1, row i of X holds the pair echo
-// at absolute sample i + S1 (S1 the start index, the second output); with
-// dec_factor d, row r stands for absolute sample (r + Sd) * d (Sd the decimated
-// start index) and must hold the echo at that sample.  Both runs add the same
-// convolution values in the same order, so the decimated X is the undecimated X
-// sampled at the rows' own times, and the decimated output is that sample's
-// gradient with spacing dt * d times scale.
+// With dec_factor 1, row i of a trace stands for absolute sample i + S1 (S1 the
+// start index, the second output); with dec_factor d, row q stands for absolute
+// sample (q + Sd) * d (Sd the decimated start index) and must hold the value
+// that the dec_factor 1 trace of the same call has at that sample (0 past that
+// trace's end, where the echo has long ended).
 
 // X recovered from y = gradient(X, h) * scale, given X[0] = 0: the one-sided end
 // of gradient gives X[1] = X[0] + h y[0] / scale and its central differences
@@ -314,110 +311,158 @@ inline std::vector<double> undo_gradient(const std::vector<double>& y, double h,
     return x;
 }
 
-// The undecimated trace X (row i standing for absolute sample i + s1; 0 outside
-// it) sampled at absolute samples (r + sd) * dec + shift for r < rows, then
-// differentiated with spacing dt * dec and scaled.
-inline std::vector<double> decimated_rf(const std::vector<double>& x, long s1, int dec, long sd, std::size_t rows,
-                                        double dt, double scale, long shift = 0) {
-    std::vector<double> kept(rows, 0.0);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const long i = (static_cast<long>(r) + sd) * dec + shift - s1;
-        if (i >= 0 && i < static_cast<long>(x.size())) kept[r] = x[static_cast<std::size_t>(i)];
-    }
-    std::vector<double> g = gradient(kept, dt * dec);
-    for (double& v : g) v *= scale;
-    return g;
-}
+// A scene of a decimating plug-in: elements of both sides (one A-line per
+// amplitude and delay value), scatterers as {x, y, z, amplitude}, the sampling
+// rate and the pulse of both sides.
+struct DecimationScene {
+    const char* name;
+    double fs;
+    double pulse_type, f0, pulse_width;
+    std::vector<Element> transmit, receive;
+    std::vector<std::vector<double>> scatterers;
+    int nal;
+    bool negative_start;  // the delays put the start index below 0
+};
 
-// One run of a decimating plug-in: its two outputs for dec_factor dec.
-using DecimatingRun = std::function<std::vector<mxArray*>(int dec)>;
+// One run of a decimating plug-in: its two outputs for the nine imaging
+// arguments and dec_factor dec.
+using DecimatingRun = std::function<std::vector<mxArray*>(const std::vector<const mxArray*>& args, int dec)>;
 
-// Checks that the outputs of run for dec_factor 2, 3 and 4 equal, column by
-// column, the dec_factor 1 output's trace at the decimated rows' times (see
-// above), and that the start index is below 0 exactly when negative_start.
-// scale is the plug-in's pulse-echo scale and dt its sample interval.
+// Checks, for dec_factor 2 to 5, on the scene run with ndiv, that row q of every
+// trace equals the dec_factor 1 trace at the row's own time (see above), that
+// the decimated start index is the dec_factor 1 index over dec (truncated), and
+// that the start index is below 0 exactly when the scene says so.  scale is the
+// plug-in's pulse-echo scale at the scene's fs, dt = 1 / fs.
 //
-// Tolerance: each step of undo_gradient reverses a rounded difference with a
-// rounded sum, an error of a few ulps of the trace's peak |X|; over n rows the
-// recovered X is within 8 n eps |X| (an upper bound: the errors are not all of
-// one sign), and the decimated gradient turns an error e of X into at most
-// e / (dt dec), times scale.  A row misplaced by one sample moves the echo by a
-// fifth of a period or more (5 MHz pulses at 50 MHz): checked to exceed this
-// bound by far, so a misplacement cannot pass.
-inline void expect_decimated_rows_at_their_times(const DecimatingRun& run, double dt, double scale,
-                                                 bool negative_start) {
-    const std::vector<mxArray*> full = run(1);
+// Tolerance.  Both runs add the same convolution values: with dec_factor 1 as
+// samples, then differenced by "gradient" (one-sided at the trace's ends, (X[i
+// + 1] - X[i - 1]) / 2h inside) and scaled; with a larger dec_factor as the
+// same differences taken per scatterer, then scaled.  A row of a column that n
+// scatterers fill differs between them only by the rounding of the weighting
+// (two products), of the n sums, of the difference and of the final products:
+// to first order at most (n + 6) u M / dt * scale in each, u = eps / 2, M the
+// sum over the scatterers of the largest |X| of each alone (X the column
+// before its derivative, recovered by undo_gradient from a dec_factor 1 run of
+// that scatterer alone).  The check allows twice the sum of both, 2 (n + 6) eps
+// M / dt * scale.  A row that held the sample one step (1/fs) early would be
+// off by a fifth of a 5 MHz period or more: checked to exceed this by far.
+// (At the dec_factor 1 trace's first and last rows no echo has arrived yet or
+// is left, so their one-sided differences are checked in test_trace_convolution.)
+inline void expect_decimated_rows_at_their_times(Arena& arena, const DecimatingRun& plugin, double ndiv,
+                                                 const DecimationScene& scene, double scale) {
+    const mxArray* tx = transducer_array(arena, scene.transmit);
+    const mxArray* rx = transducer_array(arena, scene.receive);
+    const mxArray* p = pulse(arena, scene.f0, scene.pulse_width, scene.pulse_type);
+    auto run = [&](int dec, const std::vector<std::vector<double>>& points) {
+        return plugin(imaging_arguments(arena, tx, rx, scatterers(arena, points), scene.fs, ndiv, scene.nal, p, p),
+                      dec);
+    };
+    const double eps = 2.220446049250313e-16;
+    const double dt = 1.0 / scene.fs;
+    const std::vector<mxArray*> full = run(1, scene.scatterers);
     ASSERT_EQ(full.size(), 2u);
     const std::vector<mwSize> d1 = dims(full[0]);
     ASSERT_EQ(d1.size(), 4u);
     const std::size_t rows1 = d1[0], columns = d1[1] * d1[2] * d1[3];
     const long s1 = static_cast<long>(mxGetScalar(full[1]));
-    EXPECT_EQ(s1 < 0, negative_start) << "start index " << s1;
+    EXPECT_EQ(s1 < 0, scene.negative_start) << "start index " << s1;
     const std::vector<double> y1 = values(full[0]);
-    for (int dec : {2, 3, 4}) {
+
+    // M of every column: the scatterers' largest |X| added.
+    std::vector<double> m(columns, 0.0);
+    for (const std::vector<double>& point : scene.scatterers) {
+        // Its own span and start index: only the largest |X| of each column counts.
+        const std::vector<mxArray*> alone = run(1, {point});
+        const std::vector<mwSize> da = dims(alone[0]);
+        ASSERT_EQ(da.size(), 4u);
+        ASSERT_EQ(da[1] * da[2] * da[3], columns);
+        const std::size_t rows_alone = da[0];
+        const std::vector<double> y = values(alone[0]);
+        for (std::size_t c = 0; c < columns; ++c) {
+            const std::vector<double> x =
+                undo_gradient(std::vector<double>(y.begin() + static_cast<long>(c * rows_alone),
+                                                  y.begin() + static_cast<long>((c + 1) * rows_alone)),
+                              dt, scale);
+            m[c] += max_abs(x);
+        }
+    }
+    const double n = static_cast<double>(scene.scatterers.size());
+
+    for (int dec : {2, 3, 4, 5}) {
         SCOPED_TRACE("dec_factor " + std::to_string(dec));
-        const std::vector<mxArray*> out = run(dec);
+        const std::vector<mxArray*> out = run(dec, scene.scatterers);
         const std::vector<mwSize> d = dims(out[0]);
         ASSERT_EQ(d.size(), 4u);
         ASSERT_EQ(d[1] * d[2] * d[3], columns);
         const std::size_t rows = d[0];
         const long sd = static_cast<long>(mxGetScalar(out[1]));
-        // The start index is the dec_factor 1 index divided by dec, truncated.
         EXPECT_EQ(sd, s1 / dec);
         const std::vector<double> y = values(out[0]);
+        // The dec_factor 1 trace of column c at absolute sample (q + sd) * dec +
+        // shift, 0 outside it.
+        auto at_row_time = [&](std::size_t c, std::size_t q, long shift) {
+            const long i = (static_cast<long>(q) + sd) * dec + shift - s1;
+            return i >= 0 && i < static_cast<long>(rows1) ? y1[c * rows1 + static_cast<std::size_t>(i)] : 0.0;
+        };
         double kept_peak = 0.0;
         for (std::size_t c = 0; c < columns; ++c) {
             SCOPED_TRACE("column " + std::to_string(c));
-            const std::vector<double> col1(y1.begin() + static_cast<long>(c * rows1),
-                                           y1.begin() + static_cast<long>((c + 1) * rows1));
-            const std::vector<double> x = undo_gradient(col1, dt, scale);
-            const double x_bound = 8.0 * static_cast<double>(rows1) * 2.220446049250313e-16 * max_abs(x);
-            // The trace ends at rest: X[0] = 0 was right.
-            ASSERT_LE(std::fabs(x.back()), x_bound);
-            const double tol = x_bound * scale / (dt * dec);
-            const std::vector<double> want = decimated_rf(x, s1, dec, sd, rows, dt, scale);
-            const std::vector<double> got(y.begin() + static_cast<long>(c * rows),
-                                          y.begin() + static_cast<long>((c + 1) * rows));
-            kept_peak = std::max(kept_peak, max_abs(want));
-            for (std::size_t r = 0; r < rows; ++r) ASSERT_NEAR(got[r], want[r], tol) << "row " << r;
-            const std::vector<double> early = decimated_rf(x, s1, dec, sd, rows, dt, scale, -1);
-            double moved = 0.0;
-            for (std::size_t r = 0; r < rows; ++r) moved = std::max(moved, std::fabs(early[r] - want[r]));
-            if (max_abs(want) > 0.0) {
+            const double tol = 2.0 * (n + 6.0) * eps * m[c] / dt * scale;
+            double moved = 0.0, peak = 0.0;
+            for (std::size_t q = 0; q < rows; ++q) {
+                const double want = at_row_time(c, q, 0);
+                ASSERT_NEAR(y[c * rows + q], want, tol) << "row " << q;
+                peak = std::max(peak, std::fabs(want));
+                moved = std::max(moved, std::fabs(at_row_time(c, q, -1) - want));
+            }
+            if (peak > 0.0) {
                 EXPECT_GT(moved, 1e3 * tol);
             }
+            kept_peak = std::max(kept_peak, peak);
         }
         EXPECT_GT(kept_peak, 0.0);
     }
 }
 
-// Delays of the decimation scenes, seconds: per element, one per A-line.
-struct DecimationDelays {
-    const char* name;
-    std::vector<double> tx0, tx1, rx0, rx1;
-    bool negative_start;  // the delays put the start index below 0
-};
-
-// Fractions of a sample at 50 MHz; the second set moves transmit element 0 of
-// A-line 1 8 us earlier (and receive element 1 a little), which puts the
-// start index below 0.
-inline const DecimationDelays kDecimationDelays[] = {
-    {"delays of fractions of a sample", {0.0, 13e-9}, {7e-9, 0.0}, {0.0, 31e-9}, {21e-9, 3e-9}, false},
-    {"negative delays", {0.0, -8e-6}, {7e-9, 0.0}, {0.0, 31e-9}, {21e-9, -0.37e-6}, true},
-};
-
-// Two transmit and two receive rectangles off the scatterers' axes, two A-lines
-// with their own amplitudes and the delays given, and three scatterers: two at
-// the same lateral place half a sample (at 50 MHz, two-way) apart in depth, one
-// deeper; the arrivals fall at fractions of a sample.
-inline std::vector<Element> decimation_transmit(const DecimationDelays& d) {
-    return {rect(-1e-3, {1.0, 0.5}, d.tx0), rect(1e-3, {0.8, 1.0}, d.tx1)};
-}
-inline std::vector<Element> decimation_receive(const DecimationDelays& d) {
-    return {rect(-0.5e-3, {1.0, 0.7}, d.rx0), rect(0.7e-3, {0.6, 1.0}, d.rx1)};
-}
-inline std::vector<std::vector<double>> decimation_scatterers() {
-    return {{0.3e-3, 0.0, 5.1e-3, 1.0}, {0.3e-3, 0.0, 5.1077e-3, -0.8}, {-0.8e-3, 0.2e-3, 6.3e-3, 0.5}};
+// The scenes.  Two transmit and two receive elements, two A-lines with their own
+// amplitudes and delays.
+//   At 50 MHz, a 5 MHz tone burst of 0.61 us: rectangles off the scatterers'
+//   axes; three scatterers, two at the same lateral place half a sample
+//   (two-way) apart in depth, one deeper; delays of fractions of a sample, and
+//   a set that moves transmit element 0 of A-line 1 8 us earlier (and receive
+//   element 1 a little), which puts the start index below 0.
+//   At 100 MHz, a 5 MHz Hanning pulse of 0.6 us: a 1 x 0.5 mm rectangle at the
+//   origin and one beside it on each side, one scatterer on the origin's axis at
+//   5 mm; no delays, delays of fractions of a sample, and negative delays that
+//   put the start index below 0 (at -32; -86 in the 50 MHz scene).
+inline std::vector<DecimationScene> decimation_scenes() {
+    const std::vector<std::vector<double>> three = {
+        {0.3e-3, 0.0, 5.1e-3, 1.0}, {0.3e-3, 0.0, 5.1077e-3, -0.8}, {-0.8e-3, 0.2e-3, 6.3e-3, 0.5}};
+    const std::vector<std::vector<double>> on_axis = {{0.0, 0.0, 5e-3, 1.0}};
+    auto at50 = [&](const char* name, std::vector<double> tx0, std::vector<double> tx1, std::vector<double> rx0,
+                    std::vector<double> rx1, bool negative) {
+        return DecimationScene{name, 50e6, 1, 5e6, 0.61e-6,
+                               {rect(-1e-3, {1.0, 0.5}, tx0), rect(1e-3, {0.8, 1.0}, tx1)},
+                               {rect(-0.5e-3, {1.0, 0.7}, rx0), rect(0.7e-3, {0.6, 1.0}, rx1)},
+                               three, 2, negative};
+    };
+    auto at100 = [&](const char* name, std::vector<double> tx0, std::vector<double> tx1, std::vector<double> rx0,
+                     std::vector<double> rx1, bool negative) {
+        return DecimationScene{name, 100e6, 2, 5e6, 0.6e-6,
+                               {rect(0.0, {1.0, 0.5}, tx0), rect(1.2e-3, {0.8, 1.0}, tx1)},
+                               {rect(0.0, {1.0, 0.7}, rx0), rect(-0.9e-3, {0.6, 1.0}, rx1)},
+                               on_axis, 2, negative};
+    };
+    return {
+        at50("50 MHz, delays of fractions of a sample", {0.0, 13e-9}, {7e-9, 0.0}, {0.0, 31e-9}, {21e-9, 3e-9},
+             false),
+        at50("50 MHz, negative delays", {0.0, -8e-6}, {7e-9, 0.0}, {0.0, 31e-9}, {21e-9, -0.37e-6}, true),
+        at100("100 MHz, no delays", {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, false),
+        at100("100 MHz, delays of fractions of a sample", {0.0, 13e-9}, {7e-9, 0.0}, {0.0, 31e-9},
+              {21e-9, 3e-9}, false),
+        at100("100 MHz, negative delays", {-5.5e-6, -5.47e-6}, {0.0, 17e-9}, {-1.3e-6, -1.26e-6}, {-0.257e-6, 0.0},
+              true),
+    };
 }
 
 }  // namespace echotest

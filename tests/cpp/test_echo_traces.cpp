@@ -141,10 +141,11 @@ TEST_F(EchoTraces, OneRingOnAxisIsTheOuterDiscMinusTheInnerDisc) {
 
 TEST_F(EchoTraces, DecimationKeepsTheClosedFormEchoAtTheRowsTimes) {
     // Row r stands for sample r * dec (start index 0), so it holds the closed-form
-    // pair echo v at index r * dec - begin.  At 5.1 mm the pair starts at sample
-    // begin = 330, a multiple of 2 and 3; at 5.156 mm at 334, which is not a
-    // multiple of 3 or 4: there keeping v[0], v[dec], ... from row ceil(begin /
-    // dec) would put the echo up to dec - 1 samples late.
+    // RF trace (the derivative of the pair echo v placed from sample begin) at
+    // sample r * dec.  At 5.1 mm the pair starts at sample begin = 330, a
+    // multiple of 2 and 3; at 5.156 mm at 334, which is not a multiple of 3 or 4:
+    // there keeping v[0], v[dec], ... from row ceil(begin / dec) would put the
+    // echo up to dec - 1 samples late.
     const std::vector<double> d = tone_burst_derivative(kF0, kPw, kFs);
     for (double z : {kDepth, 5.156e-3}) {
         AxisWindow w = rect_window(0.0, 1.0, z);
@@ -152,15 +153,13 @@ TEST_F(EchoTraces, DecimationKeepsTheClosedFormEchoAtTheRowsTimes) {
         const double tfar = std::sqrt(kHalfWidth * kHalfWidth + kHalfHeight * kHalfHeight + z * z) / kSoundSpeed;
         const long begin = 2L * w.begin;
         ASSERT_EQ(begin, z == kDepth ? 330 : 334);
-        for (int dec : {2, 3, 4}) {
+        const std::size_t rows1 = 2 * static_cast<std::size_t>(std::ceil(2 * (tfar + kPw) * kFs));
+        const std::vector<double> full = rf_trace(v, begin, 0, rows1, kFs);
+        for (int dec : {2, 3, 4, 5}) {
             SCOPED_TRACE("z " + std::to_string(z) + ", dec_factor " + std::to_string(dec));
             const std::size_t rows = 2 * static_cast<std::size_t>(std::ceil(2 * (tfar + kPw) * kFs / dec));
-            std::vector<double> kept;
-            for (long r = 0; r < static_cast<long>(rows); ++r) {
-                const long k = r * dec - begin;
-                kept.push_back(k >= 0 && k < static_cast<long>(v.size()) ? v[static_cast<std::size_t>(k)] : 0.0);
-            }
-            const std::vector<double> want = rf_trace(kept, 0, 0, rows, kFs, dec);
+            std::vector<double> want;
+            for (std::size_t r = 0; r < rows; ++r) want.push_back(r * dec < rows1 ? full[r * dec] : 0.0);
             std::vector<mxArray*> out =
                 run(duet, args({rect(0, {1}, {0})}, {rect(0, {1}, {0})}, {{0, 0, z, 1}}, 1), 2, dec);
             EXPECT_EQ(*mxGetPr(out[1]), 0.0);
@@ -171,14 +170,14 @@ TEST_F(EchoTraces, DecimationKeepsTheClosedFormEchoAtTheRowsTimes) {
 
 TEST_F(EchoTraces, DecimatedRowsHoldTheEchoAtTheirOwnTimes) {
     // Scatterers and delays at fractions of a sample, so that the pairs' first
-    // samples fall at every remainder modulo dec_factor: each decimated row must
-    // hold the dec_factor 1 trace at the row's own time (oracle and tolerance in
-    // expect_decimated_rows_at_their_times).
-    for (const DecimationDelays& d : kDecimationDelays) {
-        SCOPED_TRACE(d.name);
-        const auto a = args(decimation_transmit(d), decimation_receive(d), decimation_scatterers(), 2);
-        expect_decimated_rows_at_their_times([&](int dec) { return run(duet, a, 2, dec); }, 1.0 / kFs,
-                                             echo_scale(kFs), d.negative_start);
+    // samples fall at every remainder modulo dec_factor, and start indices below
+    // 0: each decimated row must hold the dec_factor 1 trace at the row's own
+    // time (oracle and tolerance in expect_decimated_rows_at_their_times).
+    for (const DecimationScene& scene : decimation_scenes()) {
+        SCOPED_TRACE(scene.name);
+        expect_decimated_rows_at_their_times(
+            arena, [&](const std::vector<const mxArray*>& a, int dec) { return run(duet, a, 2, dec); }, 4, scene,
+            echo_scale(scene.fs));
     }
 }
 

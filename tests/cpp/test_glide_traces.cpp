@@ -166,13 +166,11 @@ TEST_F(GlideTraces, DelaysShiftTheTraceByTheirSamples) {
 TEST_F(GlideTraces, DecimatedRowsHoldTheEchoAtTheirOwnTimes) {
     // As for echoduet: each decimated row holds the dec_factor 1 trace at the
     // row's own time (oracle and tolerance in expect_decimated_rows_at_their_times).
-    for (const DecimationDelays& d : kDecimationDelays) {
-        SCOPED_TRACE(d.name);
-        const Args a = imaging(transducer_array(arena, decimation_transmit(d)),
-                               transducer_array(arena, decimation_receive(d)),
-                               scatterers(arena, decimation_scatterers()), 2);
-        expect_decimated_rows_at_their_times([&](int dec) { return run("glideduet", 2, with(a, {double(dec)})); },
-                                             1.0 / kFs, nearfield_scale(kFs), d.negative_start);
+    for (const DecimationScene& scene : decimation_scenes()) {
+        SCOPED_TRACE(scene.name);
+        expect_decimated_rows_at_their_times(
+            arena, [&](const Args& a, int dec) { return run("glideduet", 2, with(a, {double(dec)})); }, 6, scene,
+            nearfield_scale(scene.fs));
     }
 }
 

@@ -126,6 +126,31 @@ TEST(RunMemory, SystemFigureWithoutStandIn) {
 }
 
 
+// Long traces and short segments: with dec_factor 1 the final derivative (the
+// column, its "gradient" and the gradient's temporaries, four columns of R rows)
+// is the largest passing need; with dec_factor 3 the rows, already holding their
+// derivative, are scaled in place and the estimate holds no such columns.
+TEST(RunMemory, DecimatedRunsCountNoDerivativeColumns) {
+    mexhost::run_call([] {
+        ImagingCall call;
+        EchoSpan span;
+        span.transmit_window = span.receive_window = 10.0;
+        RunShape shape;
+        shape.columns = 2.0;
+        shape.rows = 1000000;
+        shape.trace_length = 10;
+        shape.buffer_length = 10;
+        const double held = 8.0 * 1e6 * 2.0 + 8.0 * 2.0 * 10.0 + 8.0 * 10.0 * 2.0;  // output, traces, buffer, times
+        shape.convolution = glideduet_convolution(1);
+        EXPECT_EQ(run_memory_bytes(call, span, shape), std::max(held + 4.0 * 8.0 * 1e6, handed_back_bytes(16e6)));
+        shape.convolution = glideduet_convolution(3, {-2, 3000000});
+        const double decimated = run_memory_bytes(call, span, shape);
+        EXPECT_GE(decimated, std::max(held, handed_back_bytes(16e6)));
+        // What remains is one convolution of segments of 12 samples.
+        EXPECT_LT(decimated, std::max(held + 1e5, handed_back_bytes(16e6)));
+    });
+}
+
 // The refusal with its estimate in the unit's bytes; the machine part exact.
 const std::regex kRefusal(R"(This run needs about ([0-9.]+) (kB|MB|GB|TB) of memory; the machine has (.*)\.\n)");
 

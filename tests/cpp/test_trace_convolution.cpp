@@ -1,7 +1,8 @@
-// fft_convolve and differentiate_and_scale through the project's host: the
-// transform-length rules, agreement with a direct linear convolution for every
-// plug-in's settings, the rows touched (with decimation, the result samples at
-// the rows' own times), and the temporary arrays released.
+// fft_convolve, differentiate_and_scale and finish_rf_columns through the
+// project's host: the transform-length rules, agreement with a direct linear
+// convolution for every plug-in's settings, the rows touched (with decimation,
+// the full-rate derivative's differences at the rows' own times), and the
+// temporary arrays released.
 #include "mx_fixture.h"
 
 #include "trace_convolution.h"
@@ -87,13 +88,23 @@ TEST(FftConvolve, EqualsDirectConvolutionForEveryPluginRule) {
                                                            : std::int64_t(pc.a + pc.b);
         ASSERT_EQ(x, want_x) << name;
         const std::size_t count = static_cast<std::size_t>(x / pc.dec + 1);
+        // With dec > 1 the full-rate trace starts at row 0's time and ends at
+        // row 3 + count / 2: both of its one-sided ends fall on rows that some
+        // first_sample below reaches.
+        s.full_rate = {0, static_cast<std::int64_t>(3 + count / 2) * pc.dec + 1};
+        const std::int64_t last = s.full_rate.first + s.full_rate.rows - 1;
+        auto c = [&](std::int64_t k) {
+            return k >= 0 && k <= x && k < static_cast<std::int64_t>(full.size()) ? full[static_cast<std::size_t>(k)]
+                                                                                   : 0.0;
+        };
 
-        // Row r stands for sample r * dec and result sample k for sample
-        // first_sample + k, so row r must hold c[r * dec - first_sample]: with
-        // first_sample = 3 * dec the kept samples c[0], c[dec], ... fill rows 3
-        // on; with 3 * dec + p (0 < p < dec) they are c[dec - p], c[2 dec - p],
-        // ... from row 4 on, the samples at the rows' own times (keeping c[0],
-        // c[dec], ... there would put each p samples late); a negative
+        // Row r stands for sample t = r * dec and result sample k for sample
+        // first_sample + k.  With dec 1 row r holds c[r - first_sample].  With
+        // dec > 1 it holds the full-rate derivative's difference at t: c[k + 1]
+        // - c[k] at the full-rate trace's first row, c[k] - c[k - 1] at its last,
+        // (c[k + 1] - c[k - 1]) / 2 elsewhere, k = t - first_sample; so with
+        // first_sample = 3 * dec + p (0 < p < dec) row 4 takes the difference
+        // around c[dec - p], the sample at its own time.  A negative
         // first_sample cuts the rows before row 0.  The column has margins on
         // both sides: rows outside the added range stay untouched.
         std::vector<std::int64_t> first_samples;
@@ -114,10 +125,14 @@ TEST(FftConvolve, EqualsDirectConvolutionForEveryPluginRule) {
             double scale = 0.0;
             for (double f : full) scale = std::max(scale, std::fabs(f));
             for (std::size_t r = 0; r < column.size(); ++r) {
-                double want = 5.0;
-                const std::int64_t k = static_cast<std::int64_t>(r) * pc.dec - first_sample;
-                if (k >= 0 && k <= x && k < static_cast<std::int64_t>(full.size()))
-                    want += full[static_cast<std::size_t>(k)] * amplitude;
+                const std::int64_t t = static_cast<std::int64_t>(r) * pc.dec;
+                const std::int64_t k = t - first_sample;
+                double d = c(k);
+                if (pc.dec > 1)
+                    d = t == s.full_rate.first ? c(k + 1) - c(k)
+                        : t == last            ? c(k) - c(k - 1)
+                                               : (c(k + 1) - c(k - 1)) / 2;
+                const double want = 5.0 + d * amplitude;
                 EXPECT_NEAR(column[r], want, 1e-12 * scale) << name << " a=" << pc.a << " b=" << pc.b << " dec="
                                                             << pc.dec << " first_sample=" << first_sample
                                                             << " row " << r;
@@ -156,6 +171,29 @@ TEST(DifferentiateAndScale, GradientTimesScaleOfEveryColumn) {
     // gradient of [2 8 18 32] with h = 0.5: [12, 16, 24, 28]; times 3.
     const double want[] = {36, 48, 72, 84, 0, 0, 0, 0};
     for (int i = 0; i < 8; ++i) EXPECT_NEAR(data[i], want[i], 1e-12) << i;
+}
+
+TEST(DifferentiateAndScale, FinishedColumnsOfDecimatedRunsAreOnlyScaled) {
+    // dec_factor 1: the gradient, as differentiate_and_scale gives it, bit for
+    // bit.  dec_factor 3: the rows already hold differences at the full rate,
+    // and become value * pre-factor * scale / dt, taking no array.
+    const std::vector<double> data = {1, 4, 9, 16, 0, 0, 0, 0};
+    std::vector<double> gradient = data, finished = data;
+    mexhost::run_call([&] {
+        differentiate_and_scale(gradient.data(), 2, 4, 2.0, 0.5, 3.0);
+        finish_rf_columns(glideduet_convolution(1), finished.data(), 2, 4, 2.0, 0.5, 3.0);
+    });
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(finished[i], gradient[i]) << i;
+
+    std::vector<double> decimated = data;
+    std::size_t arrays_before = 0, arrays_after = 0;
+    mexhost::run_call([&] {
+        arrays_before = mexhost::live_arrays();
+        finish_rf_columns(echoduet_convolution(nullptr, 0, 3, {-2, 10}), decimated.data(), 2, 4, 2.0, 0.5, 3.0);
+        arrays_after = mexhost::live_arrays();
+    });
+    EXPECT_EQ(arrays_after, arrays_before);
+    for (int i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(decimated[i], data[i] * 12.0) << i;
 }
 
 TEST(DifferentiateAndScale, EchoScales) {

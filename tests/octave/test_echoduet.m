@@ -66,9 +66,9 @@ function test_echoduet()
   [~, s3] = echoduet(late, el, sc, m, fs, 4, 1, exc, exc, 3);
   assert(s3, -23);
 
-  % Decimation keeps in each row the echo at the row's own time, also with a
-  % start index below 0 (oracle in check_decimated_rows).
-  check_decimated_rows(@echoduet, m, exc, 4, fs, rho / fs^3 / (2 * c^2));
+  % Decimation keeps in each row the dec_factor 1 trace at the row's own time,
+  % also with a start index below 0 (oracle in check_decimated_rows).
+  check_decimated_rows(@echoduet, m, 4, @(f) rho / f^3 / (2 * c^2));
 
   % Refusals.
   expect_error(@() echoduet(el, el, sc, m, fs, 4, 1, exc, exc, 1), ...

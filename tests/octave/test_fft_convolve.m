@@ -1,8 +1,8 @@
 function test_fft_convolve()
 % fft_convolve through Octave's own fft, ifft and the toolbox specfold: for every
 % imaging plug-in's length rule, the added samples equal a direct linear
-% convolution of the segments (and the two-way pulse), taken every dec-th sample
-% at the rows' own times.
+% convolution of the segments (and the two-way pulse); with dec_factor > 1 every
+% row takes that convolution's full-rate derivative difference at its own time.
   rand('seed', 7);
   cases = {
     % plugin,         a,  b, Lp, dec, N rule (x = last index)
@@ -42,20 +42,19 @@ function test_fft_convolve()
       otherwise
         N = 2 ^ (floor(log2(x)) + 1);
     end
-    idx = (0:dec:x)';
-    want = zeros(numel(idx), 1);
-    inside = idx < numel(full);
-    want(inside) = full(idx(inside) + 1);
+    want = kept_rows(full, x, 0, dec, floor((x + (dec > 1)) / dec) + 1, [0 0]);
     [got, n] = convolve_probe(name, u, v, pulse, dec);
     assert(n == N, '%s: transform length %d, expected %d', name, n, N);
     assert(isequal(size(got), size(want)), '%s: number of samples', name);
     assert(got, want, 1e-12 * max(abs(full)) + 1e-300);
   end
 
-  % Decimation keeps the result samples at the rows' own times: row r stands for
-  % sample r * dec and result sample k for sample first + k, so row r holds
-  % c(r * dec - first) (0-based); a first not a multiple of dec selects other
-  % samples than c(0), c(dec), ..., and a negative first cuts the rows before 0.
+  % Decimation takes the differences at the rows' own times: row r stands for
+  % sample r * dec and result sample k for sample first + k, so row r holds the
+  % difference around c(r * dec - first) (0-based); a first not a multiple of dec
+  % selects other samples than c(0), c(dec), ..., and a negative first cuts the
+  % rows before 0.  The full-rate trace starts at row 0's time and ends at the
+  % time of the middle row: its one-sided ends fall on rows.
   cases = {
     % plugin,      a,  b, Lp, dec, first
     'echoduet',    6,  5,  4,   2,     7;
@@ -75,12 +74,10 @@ function test_fft_convolve()
       full = conv(u, v);
       x = a + b;
     end
-    r = (0:floor((first + x) / dec))';
-    idx = r * dec - first;
-    want = zeros(numel(r), 1);
-    inside = idx >= 0 & idx < numel(full);
-    want(inside) = full(idx(inside) + 1);
-    got = convolve_probe(name, u, v, pulse, dec, first);
+    n = floor((first + x + 1) / dec) + 1;
+    full_rate = [0, floor(n / 2) * dec + 1];
+    want = kept_rows(full, x, first, dec, n, full_rate);
+    got = convolve_probe(name, u, v, pulse, dec, first, full_rate);
     assert(isequal(size(got), size(want)), '%s: number of rows', name);
     assert(got, want, 1e-12 * max(abs(full)));
   end
@@ -88,4 +85,27 @@ function test_fft_convolve()
   % Spectra that come back real (a unit impulse) give the same result.
   got = convolve_probe('glidesum', 1, [2; 3], [], 1);
   assert(got, [2; 3; 0; 0], 1e-14);
+end
+
+function w = kept_rows(full, x, first, dec, n, full_rate)
+  % Rows 0 .. n - 1 (row r standing for sample t = r * dec, result sample k for
+  % sample first + k, c = full read as 0 outside 0 .. x): with dec 1 row r holds
+  % c(t - first); with dec > 1 the difference of the full-rate derivative at t,
+  % k = t - first: c(k + 1) - c(k) at the full-rate trace's first sample
+  % full_rate(1), c(k) - c(k - 1) at its last, full_rate(1) + full_rate(2) - 1
+  % (ends only when it has two rows or more), (c(k + 1) - c(k - 1)) / 2 elsewhere.
+  c = @(k) (k >= 0 & k <= x & k < numel(full)) .* full(min(max(k, 0), numel(full) - 1) + 1);
+  t = (0:n - 1)' * dec;
+  k = t - first;
+  if dec == 1
+    w = c(k);
+    return
+  end
+  w = (c(k + 1) - c(k - 1)) / 2;
+  if full_rate(2) >= 2
+    at = t == full_rate(1);
+    w(at) = c(k(at) + 1) - c(k(at));
+    at = t == full_rate(1) + full_rate(2) - 1;
+    w(at) = c(k(at)) - c(k(at) - 1);
+  end
 end

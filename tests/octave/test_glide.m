@@ -60,9 +60,9 @@ function test_glide()
   assert(sm(where), pinned.peak, 1e-10 * abs(pinned.peak));
   assert(sum(abs(flux(:))), pinned.flux_sum_abs, 1e-10 * pinned.flux_sum_abs);
 
-  % Decimation keeps in each row the echo at the row's own time, also with a
-  % start index below 0 (oracle in check_decimated_rows).
-  check_decimated_rows(@glideduet, m, exc, 6, fs, (1 / fs) / (2 * rho * c^2));
+  % Decimation keeps in each row the dec_factor 1 trace at the row's own time,
+  % also with a start index below 0 (oracle in check_decimated_rows).
+  check_decimated_rows(@glideduet, m, 6, @(f) (1 / f) / (2 * rho * c^2));
 
   % Refusals.
   expect_error(@() glideduet(el, el, sc, m, fs, 6, 1, exc, exc, 1), ...
