@@ -101,7 +101,9 @@ void check_output_memory(double rows, double columns);
 // and the two real sums that the elements add into, the grid's values, the
 // quadrature rule (three tables of ndiv doubles) and one element operation's
 // node tables (at most six doubles per node); or the output as it is handed
-// back, when that is more (the sums and the grid are released first).
+// back, when that is more (the sums and the grid are released first).  A field
+// that Octave narrows to a real array is handed back as its real sum, which
+// holds less (hand_back_cw_output).
 double cw_memory_bytes(double points, double grid_values, double ndiv);
 
 // A byte count in decimal units (B, kB, MB, GB, TB; 1 kB = 1000 B): one decimal
