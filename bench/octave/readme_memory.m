@@ -2,7 +2,8 @@ function readme_memory()
 % README_MEMORY  The memory bullet: the peak resident size that the seven imaging
 % plug-ins and floatwave add per A-line or per point, against their estimates,
 % measured in child Octaves by the end-to-end test that holds them to it (it fails
-% when a figure leaves its bounds).  Then the README's figures are held to the
+% when a figure leaves its bounds), a lattice in front of an element's face and
+% behind it among them.  Then the README's figures are held to the
 % bounds that test asserts, read from its source.
   test_peak_memory();
   test = fileread(fullfile(fileparts(fileparts(fileparts(mfilename('fullpath')))), ...
@@ -15,4 +16,8 @@ function readme_memory()
                'asserted by test_peak_memory');
   readme_holds('a lattice of 1e6 more points grew Octave''s peak by at most the 40 bytes per point they count', ...
                asserts('peaks(2) - peaks(1) <= 40e6 + 2e6'), 'asserted by test_peak_memory');
+  readme_holds(['lattices of 1000 × n × 10 points by at most 32 bytes per point, in front of the element''s ', ...
+                'face and behind it'], ...
+               asserts('peaks(2) - peaks(1) <= 4e6 * 32 + 2e6') && asserts('for z0 = [10e-3, -20e-3]'), ...
+               'asserted by test_peak_memory');
 end

@@ -70,6 +70,11 @@ QUARN_HOST_API void run_call(const std::function<void()>& body,
 // gives the system's figure back.  For tests of runs larger than the machine.
 QUARN_HOST_API void set_machine_memory(double bytes);
 
+// The memory available to a run (bytes) that the plug-ins compare its estimate
+// with, in place of the system's figure; 0 (or less) gives back the system's
+// figure, or the whole stood-in machine where set_machine_memory stands one in.
+QUARN_HOST_API void set_available_memory(double bytes);
+
 // A plug-in module opened with dlopen, called through its mexFunction.
 class Plugin {
 public:

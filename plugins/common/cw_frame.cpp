@@ -119,10 +119,45 @@ void create_cw_output(const CoordinateGrid& grid, mxArray** out, mxArray* sums[2
     *imag_sum = mxGetPr(im);
 }
 
-void copy_cw_output(const double* real_sum, const double* imag_sum, mxArray* out) {
-    mxComplexDouble* p = mxGetComplexDoubles(out);
-    const std::size_t n = mxGetNumberOfElements(out);
+namespace {
+
+// True where the host narrows a complex output whose imaginary parts are all
+// zero (-0 included) to a real array as the plug-in hands it back, and the n
+// imaginary parts imag are such: Octave does, MATLAB and the project's own host
+// keep the complex array.
+bool host_narrows(const double* imag, std::size_t n) {
+#if defined(QUARN_HOST_NARROWS_OUTPUTS)
+    for (std::size_t k = 0; k < n; ++k)
+        if (!(imag[k] == 0.0)) return false;
+    return true;
+#else
+    (void)imag;
+    (void)n;
+    return false;
+#endif
+}
+
+}  // namespace
+
+void hand_back_cw_output(mxArray* sums[2], mxArray** out) {
+    const double* real_sum = mxGetPr(sums[0]);
+    const double* imag_sum = mxGetPr(sums[1]);
+    const std::size_t n = mxGetNumberOfElements(*out);
+    if (host_narrows(imag_sum, n)) {
+        // Narrowing, the host would hold the complex output, its own complex copy
+        // and the real array at once (40 bytes per point, a field that is zero
+        // behind every element's face for instance): the real sum is that real
+        // array, handed back in its place.
+        mxDestroyArray(*out);
+        mxDestroyArray(sums[1]);
+        *out = sums[0];
+        return;
+    }
+    mxComplexDouble* p = mxGetComplexDoubles(*out);
     for (std::size_t k = 0; k < n; ++k) p[k] = {real_sum[k], imag_sum[k]};
+    // The sums go before the output is handed back, which a host may copy.
+    mxDestroyArray(sums[0]);
+    mxDestroyArray(sums[1]);
 }
 
 void report_field_status(int status) {
@@ -146,9 +181,10 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
     elements.reserve(static_cast<std::size_t>(n));
 
     if (!mxIsStruct(prhs[1])) mexErrMsgTxt("Coordinate grid must be a MATLAB structure.\n");
-    // A call larger than the machine is refused before the grid, the output or
-    // the quadrature tables are taken.  ndiv is checked after the grid; here a
-    // value that its check refuses counts as no nodes.
+    // A call larger than the machine, or than what it has available, is refused
+    // before the grid, the output or the quadrature tables are taken.  ndiv is
+    // checked after the grid; here a value that its check refuses counts as no
+    // nodes.
     const mxArray* ndiv_arg = prhs[3];
     double ndiv_guess = 0.0;
     if (read_number(ndiv_arg, &ndiv_guess) != NumberFault::none) ndiv_guess = 0.0;
@@ -221,9 +257,6 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
         }
     }
 
-    copy_cw_output(real_sum, imag_sum, plhs[0]);
     elements.clear();
-    // The sums go before the output is handed back, which a host may copy.
-    mxDestroyArray(sums[0]);
-    mxDestroyArray(sums[1]);
+    hand_back_cw_output(sums, &plhs[0]);
 }

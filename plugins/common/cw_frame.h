@@ -41,8 +41,11 @@ void read_transducer_array(const mxArray* array, int i, ElementList& elements);
 void create_cw_output(const CoordinateGrid& grid, mxArray** out, mxArray* sums[2], double** real_sum,
                       double** imag_sum);
 
-// Interleaves the two sums into the complex output.
-void copy_cw_output(const double* real_sum, const double* imag_sum, mxArray* out);
+// Interleaves the two sums into the complex output *out and releases them; where
+// the host would narrow that output to a real array (all imaginary parts zero,
+// in Octave) the real sum replaces it instead, as the same real array without
+// the host's complex copy.
+void hand_back_cw_output(mxArray* sums[2], mxArray** out);
 
 // Returns for status 0; ends the call with the status's message otherwise.
 void report_field_status(int status);

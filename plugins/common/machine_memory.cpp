@@ -13,9 +13,11 @@
 #include <unistd.h>
 #endif
 
-// The project's own host defines this to stand in a machine size for its
-// tests (0: none); MATLAB and Octave do not, and the reference is then null.
+// The project's own host defines these to stand in a machine size and the
+// memory available on it for its tests (0: none); MATLAB and Octave do not, and
+// the references are then null.
 extern "C" double quarn_host_machine_memory(void) __attribute__((weak));
+extern "C" double quarn_host_available_memory(void) __attribute__((weak));
 
 namespace {
 
@@ -69,25 +71,70 @@ std::vector<std::string> group_folders(const std::string& root, const std::strin
     return folders;
 }
 
-// The limit of one group folder, or kNoLimit.
-double unified_limit(const std::string& folder, double system_swap) {
+// The figure after key in text whose lines read "key value..." (memory.stat:
+// "inactive_file 364544"; /proc/meminfo: "SwapFree:  0 kB"), or -1.
+double keyed_value(const std::string& text, const std::string& key) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string word;
+        double value = 0.0;
+        if (words >> word && word == key && words >> value && value >= 0.0) return value;
+    }
+    return -1.0;
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The memory in use by a group, less the file pages the kernel drops before it
+// ends a process of the group (its inactive file cache, the stat_key line of
+// memory.stat); 0 when usage_file cannot be read.
+double group_usage(const std::string& folder, const char* usage_file, const char* stat_key) {
+    double usage = 0.0;
+    if (!read_limit(folder + "/" + usage_file, &usage)) return 0.0;
+    const double cache = keyed_value(file_text(folder + "/memory.stat"), stat_key);
+    return cache > 0.0 ? std::max(0.0, usage - cache) : usage;
+}
+
+// What the limits of one unified group folder leave, or kNoLimit: memory.max
+// plus memory.swap.max (the machine's swap where unlimited or absent, and no
+// more than it), less what the group uses when less_usage is set.
+double unified_room(const std::string& folder, double system_swap, bool less_usage) {
     double memory = 0.0, swap = 0.0;
     if (!read_limit(folder + "/memory.max", &memory)) return kNoLimit;
-    if (!read_limit(folder + "/memory.swap.max", &swap)) swap = system_swap;
-    return memory + std::min(swap, system_swap);
+    if (less_usage) memory -= group_usage(folder, "memory.current", "inactive_file");
+    if (read_limit(folder + "/memory.swap.max", &swap)) {
+        double used = 0.0;
+        if (less_usage && read_limit(folder + "/memory.swap.current", &used)) swap -= used;
+    } else {
+        swap = system_swap;
+    }
+    return std::max(0.0, memory + std::max(0.0, std::min(swap, system_swap)));
 }
 
-double v1_limit(const std::string& folder, double system_swap) {
+// The same for a version 1 memory group: memory and swap together where the
+// kernel accounts them, else memory plus the machine's swap.
+double v1_room(const std::string& folder, double system_swap, bool less_usage) {
     double both = 0.0, memory = 0.0;
-    if (read_limit(folder + "/memory.memsw.limit_in_bytes", &both)) return both;
-    if (read_limit(folder + "/memory.limit_in_bytes", &memory)) return memory + system_swap;
-    return kNoLimit;
+    if (read_limit(folder + "/memory.memsw.limit_in_bytes", &both)) {
+        if (less_usage) both -= group_usage(folder, "memory.memsw.usage_in_bytes", "total_inactive_file");
+        return std::max(0.0, both);
+    }
+    if (!read_limit(folder + "/memory.limit_in_bytes", &memory)) return kNoLimit;
+    if (less_usage) memory -= group_usage(folder, "memory.usage_in_bytes", "total_inactive_file");
+    return std::max(0.0, memory) + system_swap;
 }
 
-}  // namespace
-
-double cgroup_memory_limit(const std::string& proc_self_cgroup, const std::string& mount_root, double system_swap) {
-    double limit = kNoLimit;
+// The smallest room over the groups of the process (see cgroup_memory_limit).
+double smallest_group_room(const std::string& proc_self_cgroup, const std::string& mount_root, double system_swap,
+                           bool less_usage) {
+    double room = kNoLimit;
     std::istringstream lines(proc_self_cgroup);
     std::string line;
     while (std::getline(lines, line)) {
@@ -100,28 +147,71 @@ double cgroup_memory_limit(const std::string& proc_self_cgroup, const std::strin
         if (!path.empty() && path[0] != '/') continue;
         if (id == "0" && controllers.empty()) {
             for (const std::string& f : group_folders(mount_root, path))
-                limit = std::min(limit, unified_limit(f, system_swap));
+                room = std::min(room, unified_room(f, system_swap, less_usage));
         } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
             for (const std::string& f : group_folders(mount_root + "/memory", path))
-                limit = std::min(limit, v1_limit(f, system_swap));
+                room = std::min(room, v1_room(f, system_swap, less_usage));
         }
     }
+    return room;
+}
+
+// Kilobytes of a /proc/meminfo line, as bytes; -1 when absent.
+double meminfo_bytes(const std::string& text, const char* key) {
+    const double kb = keyed_value(text, key);
+    return kb < 0.0 ? -1.0 : kb * 1024.0;
+}
+
+double host_stand_in(double (*figure)(void)) {
+    if (figure == nullptr) return 0.0;
+    const double v = figure();
+    return v > 0.0 ? v : 0.0;
+}
+
+}  // namespace
+
+double cgroup_memory_limit(const std::string& proc_self_cgroup, const std::string& mount_root, double system_swap) {
+    const double limit = smallest_group_room(proc_self_cgroup, mount_root, system_swap, false);
     return limit < kNoLimit ? limit : 0.0;
 }
 
+double cgroup_memory_room(const std::string& proc_self_cgroup, const std::string& mount_root, double swap_free) {
+    const double room = smallest_group_room(proc_self_cgroup, mount_root, swap_free, true);
+    return room < kNoLimit ? room : -1.0;
+}
+
+double meminfo_available(const std::string& proc_meminfo) {
+    const double available = meminfo_bytes(proc_meminfo, "MemAvailable:");
+    if (available < 0.0) return -1.0;
+    return available + std::max(0.0, meminfo_bytes(proc_meminfo, "SwapFree:"));
+}
+
 double machine_memory_bytes() {
-    if (quarn_host_machine_memory != nullptr) {
-        const double stand_in = quarn_host_machine_memory();
-        if (stand_in > 0.0) return stand_in;
-    }
+    const double stand_in = host_stand_in(quarn_host_machine_memory);
+    if (stand_in > 0.0) return stand_in;
     const SystemMemory system = system_memory();
     double machine = system.ram + system.swap;
 #if defined(__linux__)
-    std::ifstream in("/proc/self/cgroup");
-    std::stringstream text;
-    text << in.rdbuf();
-    const double group = cgroup_memory_limit(text.str(), "/sys/fs/cgroup", system.swap);
+    const double group = cgroup_memory_limit(file_text("/proc/self/cgroup"), "/sys/fs/cgroup", system.swap);
     if (group > 0.0 && (machine <= 0.0 || group < machine)) machine = group;
 #endif
     return machine;
+}
+
+double available_memory_bytes() {
+    const double stand_in = host_stand_in(quarn_host_available_memory);
+    if (stand_in > 0.0) return stand_in;
+    // A machine size stood in without an available figure is an idle machine.
+    const double machine = host_stand_in(quarn_host_machine_memory);
+    if (machine > 0.0) return machine;
+#if defined(__linux__)
+    const std::string meminfo = file_text("/proc/meminfo");
+    double available = meminfo_available(meminfo);
+    const double room =
+        cgroup_memory_room(file_text("/proc/self/cgroup"), "/sys/fs/cgroup", std::max(0.0, meminfo_bytes(meminfo, "SwapFree:")));
+    if (room >= 0.0 && (available < 0.0 || room < available)) available = room;
+    return available;
+#else
+    return -1.0;
+#endif
 }

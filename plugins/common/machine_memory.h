@@ -1,7 +1,10 @@
 // How much memory the runs of a plug-in can have: the machine's physical memory
 // plus swap, or less where the process's control group (a container, a batch
 // job's allocation) sets a smaller limit, since the system ends a process that
-// outgrows its group as it would one that outgrows the machine.
+// outgrows its group as it would one that outgrows the machine; and how much of
+// it is available as a run starts, since Linux grants memory it does not have
+// and ends the process (the whole MATLAB or Octave session) once the run
+// touches more than the other programs leave.
 #ifndef QUARN_COMMON_MACHINE_MEMORY_H
 #define QUARN_COMMON_MACHINE_MEMORY_H
 
@@ -22,5 +25,29 @@ double machine_memory_bytes();
 // root counts; values of 2^62 bytes or more stand for "no limit".  0 when no
 // group sets a limit or none can be read.
 double cgroup_memory_limit(const std::string& proc_self_cgroup, const std::string& mount_root, double system_swap);
+
+// The memory in bytes available to the process now: the kernel's estimate of
+// what it can give without swapping (MemAvailable) plus free swap, or what the
+// control groups leave where that is less (cgroup_memory_room).  The project's
+// own host can stand in another figure (for its tests); where it stands in only
+// a machine size, the machine counts as idle and all of it is available.  -1
+// when unknown.
+double available_memory_bytes();
+
+// MemAvailable plus SwapFree in bytes, from the text of /proc/meminfo; -1 when
+// it holds no MemAvailable line (kernels before 3.14).
+double meminfo_available(const std::string& proc_meminfo);
+
+// What the control groups of a process leave of their limits, in bytes, read as
+// cgroup_memory_limit reads the limits, with swap_free the machine's free swap:
+// a unified group's memory.max less memory.current, plus memory.swap.max less
+// memory.swap.current (the free swap where unlimited or absent, and no more than
+// it); a v1 group's memory.memsw.limit_in_bytes less memory.memsw.usage_in_bytes,
+// or memory.limit_in_bytes less memory.usage_in_bytes plus the free swap.  The
+// usage counts without the group's inactive file cache (inactive_file, or v1's
+// total_inactive_file, in memory.stat), which the kernel drops before it ends a
+// process of the group.  The smallest along the path counts, never below 0; -1
+// when no group sets a limit or none can be read.
+double cgroup_memory_room(const std::string& proc_self_cgroup, const std::string& mount_root, double swap_free);
 
 #endif

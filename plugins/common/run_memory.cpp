@@ -125,11 +125,13 @@ double cw_memory_bytes(double points, double grid_values, double ndiv) {
 }
 
 void check_run_memory(double needed) {
+    const std::string need = "This run needs about " + format_bytes(needed, true) + " of memory; ";
     const double machine = machine_memory_bytes();
-    if (!(machine > 0.0) || !(needed > machine)) return;
-    const std::string text = "This run needs about " + format_bytes(needed, true) + " of memory; the machine has " +
-                             format_bytes(machine, false) + ".\n";
-    mexErrMsgTxt(text.c_str());
+    if (machine > 0.0 && needed > machine)
+        mexErrMsgTxt((need + "the machine has " + format_bytes(machine, false) + ".\n").c_str());
+    const double available = available_memory_bytes();
+    if (available >= 0.0 && needed > available)
+        mexErrMsgTxt((need + format_bytes(available, false) + " is available.\n").c_str());
 }
 
 void check_run_memory(const ImagingCall& call, const EchoSpan& span, const RunShape& shape) {

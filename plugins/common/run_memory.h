@@ -1,7 +1,8 @@
 // The peak memory of an imaging run, estimated from the sizes the pre-passes
 // find before anything large is taken, and the refusal of a run that needs more
-// than the machine has (physical memory plus swap): such a run would otherwise
-// fill the machine and end in swap or in the system killing the host.
+// than the machine has (physical memory plus swap) or more than is available as
+// it starts: such a run would otherwise fill the machine and end in swap or in
+// the system killing the host.
 //
 // The estimate counts the large items of a call, in bytes (8 per double, 16 per
 // complex double):
@@ -81,15 +82,18 @@ double run_memory_bytes(const ImagingCall& call, const EchoSpan& span, const Run
 
 // Ends the call when needed bytes exceed the machine's memory
 // (machine_memory_bytes), with
-// "This run needs about <needed> of memory; the machine has <machine>.\n".
-// Nothing is refused when the machine's memory is unknown.
+// "This run needs about <needed> of memory; the machine has <machine>.\n",
+// and when they exceed what is available as the run starts
+// (available_memory_bytes), with
+// "This run needs about <needed> of memory; <available> is available.\n".
+// A figure that is unknown refuses nothing.
 void check_run_memory(double needed);
 
 // The estimate of the run, then check_run_memory.
 void check_run_memory(const ImagingCall& call, const EchoSpan& span, const RunShape& shape);
 
-// The refusal of a run whose output alone is larger than the machine, before the
-// pre-passes that size the rest: rows is a lower bound on the rows of every
+// The refusal of a run whose output alone is larger than the machine or than
+// what is available, before the pre-passes that size the rest: rows is a lower bound on the rows of every
 // output trace, columns the number of traces.
 void check_output_memory(double rows, double columns);
 
@@ -99,14 +103,16 @@ void check_output_memory(double rows, double columns);
 // and the two real sums that the elements add into, the grid's values, the
 // quadrature rule (three tables of ndiv doubles) and one element operation's
 // node tables (at most six doubles per node); or the output as it is handed
-// back, when that is more (the sums and the grid are released first).
+// back, when that is more (the sums and the grid are released first).  A field
+// that Octave narrows to a real array is handed back as its real sum, which
+// holds less (hand_back_cw_output).
 double cw_memory_bytes(double points, double grid_values, double ndiv);
 
 // A byte count in decimal units (B, kB, MB, GB, TB; 1 kB = 1000 B): one decimal
 // below 10 units and whole units from 10 on ("2.3 TB", "24 GB", "512 MB"),
 // counts of 1000 TB and more in TB.  up rounds away from zero (a need),
-// otherwise toward it (what a machine has), so that a need above the machine's
-// figure never reads as less.
+// otherwise toward it (what a machine has or has available), so that a need
+// above the machine's figure never reads as less.
 std::string format_bytes(double bytes, bool up);
 
 #endif

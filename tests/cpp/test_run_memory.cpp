@@ -1,7 +1,9 @@
-// Runs larger than the machine: the byte counts of the refusal message, the
-// refusal itself at a machine size the host stands in, and the seven imaging
-// plug-ins refusing before they take their output (a small run at a tiny
-// machine size, and runs of hundreds of GB at fs = 1e14 on a 24 GB machine).
+// Runs larger than the machine or than what it has available: the byte counts
+// of the refusal message, the refusal itself at a machine size and an available
+// figure the host stands in, the figures of /proc/meminfo and of control
+// groups, and the plug-ins refusing before they take their output (a small run
+// at a tiny machine size, runs of hundreds of GB at fs = 1e14 on a 24 GB
+// machine, runs that fit the machine but not what is available).
 #include "echo_fixture.h"
 
 #include "machine_memory.h"
@@ -26,6 +28,13 @@ using Args = std::vector<const mxArray*>;
 struct MachineMemory {
     explicit MachineMemory(double bytes) { mexhost::set_machine_memory(bytes); }
     ~MachineMemory() { mexhost::set_machine_memory(0.0); }
+};
+
+// A machine of the given size with the given bytes available, until the test ends.
+struct LoadedMachine {
+    MachineMemory machine;
+    LoadedMachine(double size, double available) : machine(size) { mexhost::set_available_memory(available); }
+    ~LoadedMachine() { mexhost::set_available_memory(0.0); }
 };
 
 TEST(RunMemory, FormatBytes) {
@@ -65,6 +74,33 @@ TEST(RunMemory, RefusesOnlyWhatExceedsTheMachine) {
     EXPECT_EQ(testutil::call_error([] { check_run_memory(24e9); }), "");
     EXPECT_EQ(testutil::call_error([] { check_run_memory(1e6); }), "");
     EXPECT_EQ(machine_memory_bytes(), 24e9);
+}
+
+// A machine of 25 GB with other programs holding most of it: a run that fits
+// the machine but not what is available is refused with both figures, the need
+// rounded up and what is available rounded down; one larger than the machine
+// still names the machine.
+TEST(RunMemory, RefusesWhatExceedsTheAvailableMemory) {
+    LoadedMachine machine(25e9, 3.18e9);
+    EXPECT_EQ(testutil::call_error([] { check_run_memory(22.4e9); }),
+              "This run needs about 23 GB of memory; 3.1 GB is available.\n");
+    EXPECT_EQ(testutil::call_error([] { check_run_memory(3.181e9); }),
+              "This run needs about 3.2 GB of memory; 3.1 GB is available.\n");
+    EXPECT_EQ(testutil::call_error([] { check_run_memory(3.18e9); }), "");
+    EXPECT_EQ(testutil::call_error([] { check_run_memory(30e9); }),
+              "This run needs about 30 GB of memory; the machine has 25 GB.\n");
+    EXPECT_EQ(available_memory_bytes(), 3.18e9);
+}
+
+// /proc/meminfo: MemAvailable plus SwapFree, in kB of 1024 bytes.
+TEST(RunMemory, MeminfoAvailable) {
+    const std::string head = "MemTotal:       24682172 kB\nMemFree:        20000000 kB\n";
+    EXPECT_EQ(meminfo_available(head + "MemAvailable:   22129480 kB\nSwapTotal:       8000000 kB\n"
+                                       "SwapFree:        1000000 kB\n"),
+              (22129480.0 + 1000000.0) * 1024.0);
+    EXPECT_EQ(meminfo_available(head + "MemAvailable:   22129480 kB\n"), 22129480.0 * 1024.0);
+    EXPECT_EQ(meminfo_available(head + "SwapFree:        1000000 kB\n"), -1.0);
+    EXPECT_EQ(meminfo_available(""), -1.0);
 }
 
 // A control-group tree in a temporary folder: files written by path below it.
@@ -119,10 +155,56 @@ TEST(RunMemory, ControlGroupLimits) {
     EXPECT_EQ(cgroup_memory_limit("4:memory:/open\n", tree.root(), swap), 0.0);
 }
 
+// What the groups leave: the limits above less the usage, whose inactive file
+// cache counts as free; the smallest room along the path counts, whichever
+// folder sets the smallest limit.
+TEST(RunMemory, ControlGroupRoom) {
+    GroupTree tree;
+    ASSERT_FALSE(tree.root().empty());
+    const double swap_free = 1e9;
+    tree.write("job/memory.max", "8000000000");
+    tree.write("job/memory.current", "5000000000");
+    tree.write("job/memory.stat", "anon 4000000000\nfile 1000000000\nactive_file 600000000\ninactive_file 400000000");
+    tree.write("job/memory.swap.max", "0");
+    EXPECT_EQ(cgroup_memory_room("0::/job\n", tree.root(), swap_free), 8e9 - 4.6e9);
+    // Swap of its own, less what the group has swapped, no more than is free.
+    tree.write("job/memory.swap.max", "3000000000");
+    tree.write("job/memory.swap.current", "2500000000");
+    EXPECT_EQ(cgroup_memory_room("0::/job\n", tree.root(), swap_free), 8e9 - 4.6e9 + 0.5e9);
+    tree.write("job/memory.swap.max", "max");
+    EXPECT_EQ(cgroup_memory_room("0::/job\n", tree.root(), swap_free), 8e9 - 4.6e9 + 1e9);
+    // A parent with a larger limit but little left.
+    tree.write("memory.max", "100000000000");
+    tree.write("memory.current", "99000000000");
+    EXPECT_EQ(cgroup_memory_room("0::/job\n", tree.root(), swap_free), 1e9 + 1e9);
+    // A group over its limit leaves nothing; none with a limit gives -1.
+    tree.write("full/memory.max", "1000000000");
+    tree.write("full/memory.current", "1200000000");
+    tree.write("full/memory.swap.max", "0");
+    EXPECT_EQ(cgroup_memory_room("0::/full\n", tree.root(), swap_free), 0.0);
+    EXPECT_EQ(cgroup_memory_room("0::/missing\n", tree.root() + "/none", swap_free), -1.0);
+    // Version 1: memory and swap together, or memory plus the free swap; the
+    // inactive file cache of the group and its children (total_inactive_file).
+    tree.write("memory/c1/memory.limit_in_bytes", "6000000000");
+    tree.write("memory/c1/memory.usage_in_bytes", "2000000000");
+    tree.write("memory/c1/memory.stat", "cache 900000000\ninactive_file 1\ntotal_inactive_file 500000000");
+    EXPECT_EQ(cgroup_memory_room("4:memory:/c1\n", tree.root(), swap_free), 4.5e9 + 1e9);
+    tree.write("memory/c1/memory.memsw.limit_in_bytes", "7000000000");
+    tree.write("memory/c1/memory.memsw.usage_in_bytes", "2500000000");
+    EXPECT_EQ(cgroup_memory_room("4:memory:/c1\n", tree.root(), swap_free), 5e9);
+    // The limits themselves are what the groups allow with nothing in use.
+    EXPECT_EQ(cgroup_memory_limit("4:memory:/c1\n", tree.root(), swap_free), 7e9);
+}
+
 TEST(RunMemory, SystemFigureWithoutStandIn) {
     mexhost::set_machine_memory(0.0);
-    // Physical memory of any machine that builds this project.
-    EXPECT_GT(machine_memory_bytes(), 1e8);
+    mexhost::set_available_memory(0.0);
+    // Physical memory of any machine that builds this project, of which some is
+    // available to this test and no more than the machine's.
+    const double machine = machine_memory_bytes();
+    EXPECT_GT(machine, 1e8);
+    EXPECT_GT(available_memory_bytes(), 1e6);
+    EXPECT_LE(available_memory_bytes(), machine);
 }
 
 
@@ -152,7 +234,7 @@ TEST(RunMemory, DecimatedRunsCountNoDerivativeColumns) {
 }
 
 // The refusal with its estimate in the unit's bytes; the machine part exact.
-const std::regex kRefusal(R"(This run needs about ([0-9.]+) (kB|MB|GB|TB) of memory; the machine has (.*)\.\n)");
+const std::regex kRefusal(R"(This run needs about ([0-9.]+) (kB|MB|GB|TB) of memory; (the machine has .*|.* is available)\.\n)");
 
 double unit_bytes(const std::string& unit) {
     return unit == "kB" ? 1e3 : unit == "MB" ? 1e6 : unit == "GB" ? 1e9 : 1e12;
@@ -224,7 +306,7 @@ TEST_P(PluginRunMemory, RunOfHundredsOfGigabytesRefused) {
     const std::string message = call(run(1e14, 256));
     std::smatch m;
     ASSERT_TRUE(std::regex_match(message, m, kRefusal)) << message;
-    EXPECT_EQ(m[3].str(), "24 GB");
+    EXPECT_EQ(m[3].str(), "the machine has 24 GB");
     EXPECT_GE(std::stod(m[1].str()) * unit_bytes(m[2].str()), 100e9) << message;
 }
 
@@ -239,13 +321,21 @@ TEST_P(PluginRunMemory, OutputLargerThanTheMachineRefusedBeforeThePrePass) {
     Args args = imaging_arguments(arena, tx, rx, scatterers(arena, {{0.0, 0.0, 0.15, 1.0}, {0.0, 0.0, 1e5, 1.0}}),
                                   50e6, 4, 10000, pulse(arena, 5e6, 0.6e-6), pulse(arena, 5e6, 0.6e-6));
     if (GetParam().dec_factor) args.push_back(arena.scalar(1));
-    MachineMemory machine(1e9);
-    const std::string message = call(args);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(message, m, kRefusal)) << message;
-    EXPECT_EQ(m[3].str(), "1.0 GB");
-    // Two samples per 1540 m/s two-way travel of 0.15 m at 50 MHz, eight bytes each.
-    EXPECT_GE(std::stod(m[1].str()) * unit_bytes(m[2].str()), 8.0 * 2.0 * (0.3 / 1540.0 * 50e6) * 10000) << message;
+    // On a 1 GB machine, and on a 24 GB machine of which 1 GB is available.
+    struct Case {
+        double machine, available;
+        const char* figure;
+    };
+    for (const Case& c : {Case{1e9, 0.0, "the machine has 1.0 GB"}, Case{24e9, 1e9, "1.0 GB is available"}}) {
+        LoadedMachine machine(c.machine, c.available);
+        const std::string message = call(args);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(message, m, kRefusal)) << message;
+        EXPECT_EQ(m[3].str(), c.figure);
+        // Two samples per 1540 m/s two-way travel of 0.15 m at 50 MHz, eight bytes each.
+        EXPECT_GE(std::stod(m[1].str()) * unit_bytes(m[2].str()), 8.0 * 2.0 * (0.3 / 1540.0 * 50e6) * 10000)
+            << message;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllImagingPlugins, PluginRunMemory, ::testing::ValuesIn(kImagingPlugins),
@@ -295,6 +385,27 @@ TEST(CwRunMemory, CallsLargerThanTheMachineRefused) {
         EXPECT_EQ(testutil::call_error(plugin, arena, 1, args),
                   std::string("This run needs about ") + c.need + " of memory; the machine has 24 GB.\n")
             << c.plugin << " ndiv " << c.ndiv << " dx " << c.dx;
+    }
+
+    // A lattice of 1000 x 70000 x 10 points (32 bytes per point and 81010 axis
+    // values: 22.4 GB) fits a 25 GB machine but not the 3.1 GB that other
+    // programs leave of it.
+    LoadedMachine loaded(25e9, 3.1e9);
+    mxArray* plane = arena.structure({{"xmin", arena.scalar(0.0)},
+                                      {"xmax", arena.scalar(999e-6)},
+                                      {"ymin", arena.scalar(0.0)},
+                                      {"ymax", arena.scalar(69999e-6)},
+                                      {"zmin", arena.scalar(0.01)},
+                                      {"zmax", arena.scalar(0.01 + 9e-6)},
+                                      {"delta", row({1e-6, 1e-6, 1e-6})}});
+    for (const char* name : {"floatwave", "lanewave", "taperwave"}) {
+        const bool taper = std::string(name) == "taperwave";
+        Args args = {taper ? disc_element : rect_element, plane, medium(arena), arena.scalar(4), arena.scalar(1e6)};
+        if (taper) args.push_back(arena.scalar(0));
+        mexhost::Plugin plugin(mexhost::plugin_path(name));
+        EXPECT_EQ(testutil::call_error(plugin, arena, 1, args),
+                  "This run needs about 23 GB of memory; 3.1 GB is available.\n")
+            << name;
     }
 }
 

@@ -16,6 +16,10 @@ function test_peak_memory()
 % in a child that stays below 300 MB; lattices of 1e6 and 2e6 points differ in
 % peak by no more than the estimate's 40 bytes per point of a lattice along x
 % (a complex output and two real sums of 16 bytes each, one axis value of 8).
+% Lattices of 1000 x n x 10 points, whose axis values are few, grow the peak by
+% at most the 32 bytes per point of the output and the sums, in front of the
+% element's face and behind it, where the field is zero and Octave hands back a
+% real array.
   machine = machine_bytes();
   if isempty(machine)
     printf('test_peak_memory: the machine holds more than the largest CW call needs; skipped\n');
@@ -60,6 +64,17 @@ function test_peak_memory()
   peaks = [child_peak(sprintf(cw, 1e6)), child_peak(sprintf(cw, 2e6))];
   printf('floatwave: 1e6 more points differ by %.1f MB at the peak\n', (peaks(2) - peaks(1)) / 1e6);
   assert(peaks(2) - peaks(1) <= 40e6 + 2e6, '1e6 more points took %.1f MB more', (peaks(2) - peaks(1)) / 1e6);
+
+  cw = ['p = floatwave(one_rect_element(), lattice_block(%d, %g), default_medium(), 2, 1e6); ', ...
+        'assert(numel(p) == 1e4 * %d && isreal(p) == %d && all(p(:) == 0) == %d);'];
+  for z0 = [10e-3, -20e-3]
+    behind = z0 < 0;
+    peaks = [child_peak(sprintf(cw, 100, z0, 100, behind, behind)), ...
+             child_peak(sprintf(cw, 500, z0, 500, behind, behind))];
+    printf('floatwave at z from %g m: 4e6 more points differ by %.1f MB at the peak\n', z0, (peaks(2) - peaks(1)) / 1e6);
+    assert(peaks(2) - peaks(1) <= 4e6 * 32 + 2e6, '4e6 more points at z from %g m took %.1f MB more', z0, ...
+           (peaks(2) - peaks(1)) / 1e6);
+  end
 end
 
 function bytes = machine_bytes()
