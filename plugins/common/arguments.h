@@ -37,6 +37,16 @@ std::string field_message(const std::string& what, int item, const char* field, 
 // number_fault_text (an empty array counting as "must be a number.").
 std::string field_number(const mxArray* s, int item, const char* field, const std::string& what, double* value);
 
+// Two numbers a refusal compares, as texts: each "%g" with the fewest
+// significant digits, 6 to 17, at which the two texts differ (6 when the
+// numbers are equal), so that two different numbers never read alike.
+void distinct_number_texts(double a, double b, std::string* a_text, std::string* b_text);
+
+// "; relative difference <(a - b) / |b|>" when a and b differ but read alike at
+// 6 significant digits (the many digits of distinct_number_texts then show
+// where, this how much), otherwise "".
+std::string relative_difference_text(double a, double b);
+
 // An argument read as one real number (read_number).  Any other value ends the
 // call: with generic, when given, for the missing, non-numeric, empty and
 // complex cases (an argument's own message of long standing), otherwise with
