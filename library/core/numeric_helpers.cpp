@@ -180,7 +180,10 @@ bool count_of_values(double min, double max, double step, int* count, double* co
         *computed = 1.0;
         return true;
     }
-    const double f = whole_floor((max - min) / step);
+    // max - min loses the digits the two share: the quotient's rounding is a
+    // few ulps of max(|min|, |max|) / |step|, not of the quotient alone.
+    const double reach = std::max(std::fabs(min), std::fabs(max)) / std::fabs(step);
+    const double f = std::floor((max - min) / step + whole_margin(reach, kQuotientRounding));
     *computed = f + 1.0;
     // The comparisons are false for NaN, so a NaN quotient is refused.
     if (!(f >= 0.0 && f <= 2147483646.0)) {

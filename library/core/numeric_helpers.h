@@ -68,9 +68,12 @@ double whole_trunc(double q, double relative = kQuotientRounding);
 
 // Number of values of a lattice axis or a time vector from min to max by step:
 // 1 when min equals max or the step is 0, otherwise
-// whole_floor((max - min)/step) + 1, that is floor((max - min)/step + 1e-10) + 1
-// below about 5.6e4 values: the lift takes quotients such as
-// 0.3/0.1 = 2.9999999999999996 to the intended integer.  Returns false when
+// floor((max - min)/step + whole_margin(max(|min|, |max|)/|step|)) + 1: the lift
+// takes quotients such as 0.3/0.1 = 2.9999999999999996 to the intended integer.
+// It is 1e-10 unless min or max lies beyond about 5.6e4 steps from 0, where the
+// difference max - min, rounded at their magnitude, can fall further below a
+// whole number of steps (a window from sample 1000003 to 1000028 at 20 MHz
+// spans 24.999999999886 steps).  Returns false when
 // that number is not in 1..2147483647 (a NaN quotient included); *count is
 // then 0.  *computed receives the number as a double either way (for messages).
 bool count_of_values(double min, double max, double step, int* count, double* computed);
