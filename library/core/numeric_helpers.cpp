@@ -172,7 +172,9 @@ double whole_floor(double q, double relative) { return std::floor(q + whole_marg
 
 double whole_ceil(double q, double relative) { return std::ceil(q - whole_margin(q, relative)); }
 
-double whole_trunc(double q, double relative) { return q < 0.0 ? -whole_floor(-q, relative) : whole_floor(q, relative); }
+double whole_trunc(double q, double relative) {
+    return q < 0.0 ? -whole_floor(-q, relative) : whole_floor(q, relative);
+}
 
 bool count_of_values(double min, double max, double step, int* count, double* computed) {
     if (min == max || step == 0.0) {

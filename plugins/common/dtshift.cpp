@@ -128,7 +128,8 @@ DtshiftWork::~DtshiftWork() {
 }
 
 // Sizes only; take_memory takes the memory.  The rows and the buffer follow the
-// rule ceil(nmax + D fs) + 3, nmax counted at fs_sim; they are lengthened where an element's zero-delay window needs more
+// rule ceil(nmax + D fs) + 3, nmax counted at fs_sim; they are lengthened where
+// an element's zero-delay window needs more
 // (the pre-pass measures windows with the delays applied, and only of elements
 // that take part).  The work traces hold the echo span and every shifted window
 // of their side, counted from the earliest first sample of the side (or 0).

@@ -236,7 +236,8 @@ ElementWindow accumulate_element_trace(EchoWork& work, Transducer* element, doub
     double tb, te;
     element_times(element, a, d, &tb, &te);
     const double stop = te + pulse_width(element);
-    ElementWindow w{sample_index(std::floor(tb * call.fs)), sample_index(window_end(stop, call.fs, element->excitation))};
+    ElementWindow w{sample_index(std::floor(tb * call.fs)),
+                    sample_index(window_end(stop, call.fs, element->excitation))};
 
     call.time_vector.generatetimevectorfromminmaxdeltat(call.dt, w.begin * call.dt, w.end * call.dt);
     // The element writes nt samples at the grid's one point.

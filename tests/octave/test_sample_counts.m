@@ -73,7 +73,8 @@ function test_sample_counts()
              'spaced 1/fs '];
   w_head = 'Excitation function field "w" must not exceed the signal''s length, 30 samples at ts = 2e-08 s ';
   cases = {
-    1, sampled(x, 2.0000001e-08, 30 / fs), [ts_head, '(ts = 2.0000001e-08 s, 1/fs = 2e-08 s; relative difference 5e-08).'];
+    1, sampled(x, 2.0000001e-08, 30 / fs), ...
+       [ts_head, '(ts = 2.0000001e-08 s, 1/fs = 2e-08 s; relative difference 5e-08).'];
     3, sampled(x, single(2.00002e-08), 30 / fs), [ts_head, '(ts = 2.00002e-08 s, 1/fs = 2e-08 s).'];
     7, sampled(x, 1 / fs, 30 / fs * (1 + 1e-8)), ...
        [w_head, '(6e-07 s): beyond it the signal would repeat (w = 6.0000001e-07 s; relative difference 1e-08).'];
