@@ -7,6 +7,7 @@
 #include "core/numeric_helpers.h"
 #include "core/time_samples.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -127,7 +128,7 @@ void check_element(const mxArray* s, mwIndex i, bool sampled) {
     }
 }
 
-ExcitationFunction* create_from_element(const mxArray* s, mwIndex i, bool sampled) {
+ExcitationFunction* create_object(const mxArray* s, mwIndex i, bool sampled) {
     if (sampled) {
         return new ExcitationFunction(mxGetField(s, i, "signal"), read_scalar(s, i, "ts"), read_scalar(s, i, "w"),
                                       read_scalar(s, i, "clip_threshold"), 0);
@@ -142,6 +143,15 @@ ExcitationFunction* create_from_element(const mxArray* s, mwIndex i, bool sample
         case 2: return new HanningPulse(A0, f0, pulse_width, B, type);
         default: return new TCubedPulse(A0, f0, pulse_width, B, type);
     }
+}
+
+// The object of element i, with the precisions of the classes its "ts" and its
+// duration were given in.
+ExcitationFunction* create_from_element(const mxArray* s, mwIndex i, bool sampled) {
+    ExcitationFunction* x = create_object(s, i, sampled);
+    if (sampled) x->ts_precision = class_precision(mxGetField(s, i, "ts"));
+    x->pulse_width_precision = class_precision(mxGetField(s, i, sampled ? "w" : "pulse_width"));
+    return x;
 }
 
 // The phase of x, with the truncated pi.
@@ -163,7 +173,7 @@ void check_excitation_samples(const double* v, std::size_t n) {
 ExcitationFunction::ExcitationFunction()
     : type(0), A0(0.0), f0(0.0), B(0.0), pulse_width(0.0), w0(0.0), ww(0.0), nxtimesamples(0), n_tsd_terms(0),
       nyquist_index(-1), dc_index(-1), frequency_domain_input_signal(nullptr), input_signal(nullptr),
-      omega_array(nullptr), ts(0.0) {}
+      omega_array(nullptr), ts(0.0), ts_precision(DBL_EPSILON), pulse_width_precision(DBL_EPSILON) {}
 
 ExcitationFunction::ExcitationFunction(mxArray const* signal, double ts_, double w, double clip_threshold,
                                        int type_)

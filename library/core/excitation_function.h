@@ -82,6 +82,13 @@ public:
     double* input_signal;
     double* omega_array;
     double ts;
+    // The relative precision of the numeric classes "ts" and the duration ("w"
+    // or "pulse_width") were given in (class_precision): what a comparison of
+    // ts with 1/fs, or a count of samples taken from the duration, allows for
+    // their rounding.  The machine epsilon of double unless excitation_vector
+    // read them from another class.
+    double ts_precision;
+    double pulse_width_precision;
 
 private:
     // c_k: 1 for the DC and Nyquist terms, 2 for the others.

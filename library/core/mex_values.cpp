@@ -1,5 +1,6 @@
 #include "core/mex_values.h"
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 
@@ -94,4 +95,10 @@ std::string number_fault_text(NumberFault fault, const mxArray* a) {
         case NumberFault::not_one: return "must be one number, not a " + array_size_text(a) + " array.";
     }
     return "";
+}
+
+double class_precision(const mxArray* a) {
+    if (a == nullptr || mxIsDouble(a)) return DBL_EPSILON;
+    if (mxIsSingle(a)) return FLT_EPSILON;
+    return 0.0;
 }

@@ -39,6 +39,11 @@ std::string number_fault_text(NumberFault fault, const mxArray* a);
 // NumberFault::not_one is never returned: any count is read.
 NumberFault read_numbers(const mxArray* a, std::vector<double>* values);
 
+// The relative precision of a's numeric class: the machine epsilon of double
+// (also for a missing array) or single; 0 for the integer classes and logical,
+// which hold their values exactly.
+double class_precision(const mxArray* a);
+
 // The size of a as "M x N" (or "M x N x P ..."), for messages.
 std::string array_size_text(const mxArray* a);
 

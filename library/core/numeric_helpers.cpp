@@ -1,5 +1,6 @@
 #include "core/numeric_helpers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <emmintrin.h>
@@ -160,13 +161,31 @@ std::complex<double> fast_sinc(double a, double b) {
 
 std::complex<double> fast_sinc(std::complex<double> z) { return fast_sinc(z.real(), z.imag()); }
 
+const double kQuotientRounding = 8.0 * DBL_EPSILON;
+
+double whole_margin(double q, double relative) {
+    // NaN falls through both comparisons to 1e-10; the floor or ceil stays NaN.
+    return std::max(1e-10, std::min(relative * std::fabs(q), 0.25));
+}
+
+double whole_floor(double q, double relative) { return std::floor(q + whole_margin(q, relative)); }
+
+double whole_ceil(double q, double relative) { return std::ceil(q - whole_margin(q, relative)); }
+
+double whole_trunc(double q, double relative) {
+    return q < 0.0 ? -whole_floor(-q, relative) : whole_floor(q, relative);
+}
+
 bool count_of_values(double min, double max, double step, int* count, double* computed) {
     if (min == max || step == 0.0) {
         *count = 1;
         *computed = 1.0;
         return true;
     }
-    const double f = std::floor((max - min) / step + 1e-10);
+    // max - min loses the digits the two share: the quotient's rounding is a
+    // few ulps of max(|min|, |max|) / |step|, not of the quotient alone.
+    const double reach = std::max(std::fabs(min), std::fabs(max)) / std::fabs(step);
+    const double f = std::floor((max - min) / step + whole_margin(reach, kQuotientRounding));
     *computed = f + 1.0;
     // The comparisons are false for NaN, so a NaN quotient is refused.
     if (!(f >= 0.0 && f <= 2147483646.0)) {

@@ -43,10 +43,37 @@ bool isPowerOfTwo(int n);
 std::complex<double> fast_sinc(double re, double im);
 std::complex<double> fast_sinc(std::complex<double> z);
 
+// The relative rounding a count's quotient of doubles may carry: a duration and
+// a step (or a rate) each within half an ulp of the values meant, their
+// quotient or product rounded once more, and a sum such as an arrival time plus
+// a pulse width rounded once more: at most 2 ulps of the result to first
+// order.  Eight ulps (about 1.8e-15) leave a margin for the arrival times'
+// own few ulps.
+extern const double kQuotientRounding;
+
+// The largest distance below (whole_floor) or above (whole_ceil) an integer at
+// which a quotient q counts as that integer: 1e-10 (the lift of the lattice
+// counts), or relative * |q| where that is larger (above about 5.6e4 samples at
+// kQuotientRounding), but never more than a quarter sample.
+double whole_margin(double q, double relative);
+
+// floor(q) and ceil(q) of a quotient that stands for a count of samples, a q
+// within whole_margin of an integer counting as that integer: 13 * (1/20e6) *
+// 20e6 = 12.999999999999998 counts as 13.  relative is kQuotientRounding plus
+// the relative precision of the numeric class a duration was given in.
+double whole_floor(double q, double relative = kQuotientRounding);
+double whole_ceil(double q, double relative = kQuotientRounding);
+// trunc(q) likewise: whole_floor for q >= 0, minus whole_floor(-q) below 0.
+double whole_trunc(double q, double relative = kQuotientRounding);
+
 // Number of values of a lattice axis or a time vector from min to max by step:
 // 1 when min equals max or the step is 0, otherwise
-// floor((max - min)/step + 1e-10) + 1, the 1e-10 lifting quotients such as
-// 0.3/0.1 = 2.9999999999999996 to the intended integer.  Returns false when
+// floor((max - min)/step + whole_margin(max(|min|, |max|)/|step|)) + 1: the lift
+// takes quotients such as 0.3/0.1 = 2.9999999999999996 to the intended integer.
+// It is 1e-10 unless min or max lies beyond about 5.6e4 steps from 0, where the
+// difference max - min, rounded at their magnitude, can fall further below a
+// whole number of steps (a window from sample 1000003 to 1000028 at 20 MHz
+// spans 24.999999999886 steps).  Returns false when
 // that number is not in 1..2147483647 (a NaN quotient included); *count is
 // then 0.  *computed receives the number as a double either way (for messages).
 bool count_of_values(double min, double max, double step, int* count, double* computed);

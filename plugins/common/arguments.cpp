@@ -11,6 +11,7 @@
 #include "transducers/spherical_transducer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,29 @@ double read_argument(const mxArray* a, const char* name, const char* generic) {
     if (generic != nullptr && (fault != NumberFault::not_one || mxIsEmpty(a))) mexErrMsgTxt(generic);
     mexErrMsgTxt((std::string(name) + " " + number_fault_text(fault, a)).c_str());
     std::abort();  // not reached: the host ends the call
+}
+
+namespace {
+
+std::string number_text(double v, int digits) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    return text;
+}
+
+}  // namespace
+
+void distinct_number_texts(double a, double b, std::string* a_text, std::string* b_text) {
+    int digits = 6;
+    // 17 significant digits tell any two different doubles apart.
+    while (digits < 17 && a != b && number_text(a, digits) == number_text(b, digits)) ++digits;
+    *a_text = number_text(a, digits);
+    *b_text = number_text(b, digits);
+}
+
+std::string relative_difference_text(double a, double b) {
+    if (a == b || number_text(a, 6) != number_text(b, 6)) return "";
+    return "; relative difference " + number_text((a - b) / std::fabs(b), 2);
 }
 
 const char* geometry_problem(const ShapeCode& code, int f, double v) {

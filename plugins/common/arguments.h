@@ -56,6 +56,16 @@ TripleFault read_triple(const mxArray* s, int item, const char* field, double ou
 // kNotFiniteTriple.
 std::string triple_problem(TripleFault fault, const mxArray* s, int item, const char* field);
 
+// Two numbers a refusal compares, as texts: each "%g" with the fewest
+// significant digits, 6 to 17, at which the two texts differ (6 when the
+// numbers are equal), so that two different numbers never read alike.
+void distinct_number_texts(double a, double b, std::string* a_text, std::string* b_text);
+
+// "; relative difference <(a - b) / |b|>" when a and b differ but read alike at
+// 6 significant digits (the many digits of distinct_number_texts then show
+// where, this how much), otherwise "".
+std::string relative_difference_text(double a, double b);
+
 // An argument read as one real number (read_number).  Any other value ends the
 // call: with generic, when given, for the missing, non-numeric, empty and
 // complex cases (an argument's own message of long standing), otherwise with

@@ -38,6 +38,12 @@ void response_times(Transducer* element, double* begin, double* end) {
     *end = element->get_impulse_end_time() + pulse_width(element);
 }
 
+// n_e, the last entry of an element's row that holds its response from begin
+// to end (seconds) at fs_sim: window_end(end, fs_sim) - floor(begin * fs_sim).
+double stored_samples(const Transducer* element, double begin, double end, double fs_sim) {
+    return window_end(end, fs_sim, element->excitation) - std::floor(begin * fs_sim);
+}
+
 // Row entries beyond the stored response are 0; with exact arithmetic the
 // interpolation never reaches them.
 double interpolate(const double* p, std::size_t n, double x) {
@@ -63,11 +69,11 @@ TransientOperation choose_transient_operation(bool sampled_excitation) {
     return sampled_excitation ? &Transducer::fnm_fdtsd : &Transducer::fnm_tsd;
 }
 
-ShiftedWindow shifted_window(double begin, double end, double delay, double fs) {
+ShiftedWindow shifted_window(double begin, double end, double delay, double fs, double rounding) {
     const double t0 = (begin + delay) * fs;
     ShiftedWindow w;
     w.first = sample_number(std::floor(t0));
-    w.last = sample_number(std::ceil((delay + end) * fs));
+    w.last = sample_number(whole_ceil((delay + end) * fs, rounding));
     const long long next = static_cast<long long>(w.last) + 1;
     w.end = next < 0 ? 0 : sample_number(static_cast<double>(next));
     return w;
@@ -75,8 +81,8 @@ ShiftedWindow shifted_window(double begin, double end, double delay, double fs) 
 
 ShiftedWindow shift_element_response(const double* row, std::size_t row_length, double begin, double end,
                                      double delay, double amplitude, double fs, double ratio, double* trace,
-                                     std::size_t trace_length, int origin) {
-    const ShiftedWindow w = shifted_window(begin, end, delay, fs);
+                                     std::size_t trace_length, int origin, double rounding) {
+    const ShiftedWindow w = shifted_window(begin, end, delay, fs, rounding);
     const double t0 = (begin + delay) * fs;
     // Offset of output sample i0 + 1 in the row, in output samples.
     const double c = (w.first - t0) + 1.0;
@@ -122,7 +128,8 @@ DtshiftWork::~DtshiftWork() {
 }
 
 // Sizes only; take_memory takes the memory.  The rows and the buffer follow the
-// rule ceil(nmax + D fs) + 3, nmax counted at fs_sim; they are lengthened where an element's zero-delay window needs more
+// rule ceil(nmax + D fs) + 3, nmax counted at fs_sim; they are lengthened where
+// an element's zero-delay window needs more
 // (the pre-pass measures windows with the delays applied, and only of elements
 // that take part).  The work traces hold the echo span and every shifted window
 // of their side, counted from the earliest first sample of the side (or 0).
@@ -153,7 +160,7 @@ void DtshiftWork::size_memory(const EchoSpan& span) {
                     call.time_vector.generatetimevectorfromminmaxdeltat(dt_sim, b[u], e[u]);
                     nt = call.time_vector.nt;
                 }
-                const double stored = std::ceil(e[u] * fs_sim) - std::floor(b[u] * fs_sim) + 1.0;
+                const double stored = stored_samples(side.elements[u], b[u], e[u], fs_sim) + 1.0;
                 rows = std::max(rows, std::max(static_cast<double>(nt), stored));
                 if (!(rows <= 2147483647.0)) mexErrMsgTxt(kBufferLength);
             }
@@ -161,7 +168,8 @@ void DtshiftWork::size_memory(const EchoSpan& span) {
                 for (int n = 0; n < side.count; ++n)
                     if (side.takes_part(a, n)) {
                         const std::size_t u = static_cast<std::size_t>(n);
-                        extent[k].add(shifted_window(b[u], e[u], side.delay(a, n), call.fs));
+                        extent[k].add(shifted_window(b[u], e[u], side.delay(a, n), call.fs,
+                                                     duration_rounding(side.elements[u]->excitation)));
                     }
         }
     }
@@ -213,7 +221,7 @@ void DtshiftWork::fill_side(DtshiftSide& s) {
         report_field_status((element->*s.operation)());
         s.begin[e] = element->get_impulse_begin_time();
         s.end[e] = element->get_impulse_end_time() + pulse_width(element);
-        const double stored = std::ceil(end * fs_sim) - std::floor(b * fs_sim);
+        const double stored = stored_samples(element, b, end, fs_sim);
         if (stored >= 0.0) {
             const std::size_t copied = std::min(static_cast<std::size_t>(stored) + 1, row_length);
             std::memcpy(s.table + e * row_length, transient, copied * sizeof(double));
@@ -226,7 +234,8 @@ void DtshiftWork::clear_trace(DtshiftSide& s) { std::memset(s.trace, 0, trace_le
 ShiftedWindow DtshiftWork::shift(DtshiftSide& s, int k, int e) {
     const std::size_t u = static_cast<std::size_t>(e);
     return shift_element_response(s.table + u * row_length, row_length, s.begin[u], s.end[u], s.side.delay(k, e),
-                                  s.side.amplitude(k, e), call.fs, ratio, s.trace, trace_length, s.origin);
+                                  s.side.amplitude(k, e), call.fs, ratio, s.trace, trace_length, s.origin,
+                                  duration_rounding(s.side.elements[u]->excitation));
 }
 
 SummedWindow DtshiftWork::sum_side(DtshiftSide& s, int k) {

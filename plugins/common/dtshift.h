@@ -12,6 +12,8 @@
 #include "echo_span.h"
 #include "imaging_arguments.h"
 
+#include "core/numeric_helpers.h"
+
 #include <climits>
 #include <cstddef>
 #include <vector>
@@ -41,8 +43,11 @@ struct ShiftedWindow {
 };
 
 // The window of a response stored from begin to end (seconds, zero delay) when
-// the element fires with delay d: i0 = floor((begin + d) fs), i1 = ceil((d + end) fs).
-ShiftedWindow shifted_window(double begin, double end, double delay, double fs);
+// the element fires with delay d: i0 = floor((begin + d) fs), i1 = ceil((d + end) fs),
+// a product within rounding (relative, duration_rounding of the element's
+// excitation) above an integer counting as that integer.
+ShiftedWindow shifted_window(double begin, double end, double delay, double fs,
+                             double rounding = kQuotientRounding);
 
 // Adds the response row[0 .. row_length) (sample k at begin + k / fs_sim),
 // delayed by delay, resampled to fs (ratio = fs_sim / fs) by linear
@@ -51,7 +56,7 @@ ShiftedWindow shifted_window(double begin, double end, double delay, double fs);
 // outside the row read as 0 and entries outside the trace are not written.
 ShiftedWindow shift_element_response(const double* row, std::size_t row_length, double begin, double end,
                                      double delay, double amplitude, double fs, double ratio, double* trace,
-                                     std::size_t trace_length, int origin);
+                                     std::size_t trace_length, int origin, double rounding = kQuotientRounding);
 
 // The window of a side whose shifted responses are summed into one trace: the
 // smallest first sample and the largest end marker; empty while nothing is added.

@@ -4,6 +4,7 @@
 #include "run_memory.h"
 
 #include "core/excitation_function.h"
+#include "core/numeric_helpers.h"
 #include "core/scatterer.h"
 #include "core/transducer.h"
 
@@ -56,9 +57,10 @@ void measure_side(ImagingCall& call, ImagingSide& side, int k, double rate, doub
         if (tb < *begin) *begin = tb;
         const double product_end = stop * rate;
         const double product_begin = tb * rate;
-        span.nmax = std::max(span.nmax, sample_index(std::trunc(product_end - product_begin)));
+        const double rounding = duration_rounding(element->excitation);
+        span.nmax = std::max(span.nmax, sample_index(whole_trunc(product_end - product_begin, rounding)));
         const int b = sample_index(std::floor(tb * call.fs));
-        const int c = sample_index(std::ceil(stop * call.fs));
+        const int c = sample_index(window_end(stop, call.fs, element->excitation));
         *first = std::min(*first, b);
         *last = std::max(*last, c);
         *window = std::max(*window, std::max(c, 0) - static_cast<double>(b));
@@ -241,7 +243,8 @@ ElementWindow accumulate_element_trace(EchoWork& work, Transducer* element, doub
     double tb, te;
     element_times(element, a, d, &tb, &te);
     const double stop = te + pulse_width(element);
-    ElementWindow w{sample_index(std::floor(tb * call.fs)), sample_index(std::ceil(stop * call.fs))};
+    ElementWindow w{sample_index(std::floor(tb * call.fs)),
+                    sample_index(window_end(stop, call.fs, element->excitation))};
 
     call.time_vector.generatetimevectorfromminmaxdeltat(call.dt, w.begin * call.dt, w.end * call.dt);
     // The element writes nt samples at the grid's one point.

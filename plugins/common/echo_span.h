@@ -22,19 +22,19 @@ struct EchoSpan {
     double receive_begin = 0.0;
     double span_end = 0.0;        // largest transmit end + receive end
     double span_begin = 0.0;      // smallest transmit begin + receive begin, and 0
-    int nmax = 0;                 // longest window, trunc((te + pw) * rate - tb * rate)
+    int nmax = 0;                 // longest window, whole_trunc((te + pw) * rate - tb * rate)
     bool transmit_seen = false;   // some element of the side took part somewhere
     bool receive_seen = false;
     bool negative_delay = false;  // some taking-part element had a delay below 0
     // Extent of every window of a side at fs: the smallest floor(tb * fs) and 0,
-    // and the largest of 0 and ceil((te + pw) * fs).  They size the work traces.
+    // and the largest of 0 and window_end(te + pw, fs).  They size the work traces.
     int transmit_first = 0;
     int transmit_last = 0;
     int receive_first = 0;
     int receive_last = 0;
     // The longest segment a convolution can take from a side, in samples at fs:
     // of one element's window (from floor(tb * fs) to the larger of 0 and
-    // ceil((te + pw) * fs)), and of all windows of the side's taking-part
+    // window_end(te + pw, fs)), and of all windows of the side's taking-part
     // elements in one A-line together.  They size the estimate of the transforms.
     double transmit_window = 0.0;
     double receive_window = 0.0;
@@ -135,7 +135,8 @@ public:
 // The response of element (amplitude a, delay d, its own excitation's pulse
 // width) at the grid's single point, computed by operation into the shared
 // buffer and added into trace from entry window.begin - origin.  Returns the
-// window: begin = floor(tb * fs), end = ceil((te + pw) * fs).
+// window: begin = floor(tb * fs), end = window_end(te + pw, fs): ceil((te + pw) *
+// fs), a product within rounding above an integer counting as that integer.
 ElementWindow accumulate_element_trace(EchoWork& work, Transducer* element, double a, double d, double* trace,
                                        int origin, int (Transducer::*operation)() = nullptr);
 

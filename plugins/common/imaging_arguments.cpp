@@ -217,31 +217,54 @@ void read_imaging_sides(ImagingCall& call, const mxArray* prhs[]) {
 
 void check_sampled_excitations(const ImagingCall& call, SampledPulseUse use) {
     // Differences of a few ulps are rounding: ts typed as 1e-8 for fs = 100 MHz.
+    // A value given in single carries the rounding of its class: single(1/50e6)
+    // lies 6.1e-9 from 1/fs.
     const double rounding = 1e-9;
     for (const ImagingSide* side : {&call.transmit, &call.receive}) {
         for (const ExcitationFunction* x : side->excitations) {
             if (x == nullptr || x->type != 0) continue;
-            char text[320];
-            if (use == SampledPulseUse::samples_at_fs && std::fabs(x->ts - call.dt) > rounding * call.dt) {
+            char text[400];
+            std::string a, b;
+            const double ts_tolerance = std::max(rounding, x->ts_precision);
+            if (use == SampledPulseUse::samples_at_fs && std::fabs(x->ts - call.dt) > ts_tolerance * call.dt) {
+                distinct_number_texts(x->ts, call.dt, &a, &b);
                 std::snprintf(text, sizeof text,
                               "Excitation function field \"ts\" must equal 1/fs: this plug-in takes the signal's "
-                              "samples as spaced 1/fs (ts = %g s, 1/fs = %g s).",
-                              x->ts, call.dt);
+                              "samples as spaced 1/fs (ts = %s s, 1/fs = %s s%s).",
+                              a.c_str(), b.c_str(), relative_difference_text(x->ts, call.dt).c_str());
                 mexErrMsgTxt(text);
             }
             const double span = x->get_nxtimesamples() * x->ts;
-            if (use == SampledPulseUse::spectrum && x->pulse_width > span * (1.0 + rounding)) {
+            const double w_tolerance = std::max(rounding, x->ts_precision + x->pulse_width_precision);
+            if (use == SampledPulseUse::spectrum && x->pulse_width > span * (1.0 + w_tolerance)) {
+                distinct_number_texts(span, x->pulse_width, &a, &b);
                 std::snprintf(text, sizeof text,
                               "Excitation function field \"w\" must not exceed the signal's length, %d samples "
-                              "at ts = %g s (%g s): beyond it the signal would repeat (w = %g s).",
-                              x->get_nxtimesamples(), x->ts, span, x->pulse_width);
+                              "at ts = %g s (%s s): beyond it the signal would repeat (w = %s s%s).",
+                              x->get_nxtimesamples(), x->ts, a.c_str(), b.c_str(),
+                              relative_difference_text(x->pulse_width, span).c_str());
                 mexErrMsgTxt(text);
             }
         }
     }
 }
 
-double excitation_steps(const ExcitationFunction& x, double dt) { return std::trunc(x.pulse_width / dt); }
+double duration_rounding(const ExcitationFunction* x) {
+    return kQuotientRounding + (x != nullptr ? x->pulse_width_precision : 0.0);
+}
+
+double excitation_steps(const ExcitationFunction& x, double dt) {
+    return whole_trunc(x.pulse_width / dt, duration_rounding(&x));
+}
+
+double excitation_instant(const ExcitationFunction& x, int i, double dt) {
+    const double t = i * dt;
+    return t > x.pulse_width ? x.pulse_width : t;
+}
+
+double window_end(double stop, double rate, const ExcitationFunction* x) {
+    return whole_ceil(stop * rate, duration_rounding(x));
+}
 
 namespace {
 
@@ -258,7 +281,7 @@ void check_side_excitation_values(const ImagingSide& side, double dt) {
         // A pulse too long to sample is refused where its samples are sized.
         if (!(steps <= kMostExcitationSteps)) continue;
         for (int i = 0; i <= steps; ++i) {
-            const double t = i * dt;
+            const double t = excitation_instant(*x, i, dt);
             const double values[2] = {x->at(t), x->derivative(t)};
             check_excitation_samples(values, 2);
         }

@@ -110,17 +110,39 @@ enum class SampledPulseUse {
 };
 
 // Refuses a sampled excitation of either side that the plug-in would read as
-// another signal: with samples_at_fs a "ts" that differs from 1/fs beyond
-// rounding; with spectrum a "w" longer than the signal's samples span
-// (count times ts), past which the spectrum repeats the signal.
+// another signal: with samples_at_fs a "ts" that differs from 1/fs by more than
+// 1e-9 of 1/fs or, given in single, more than single's epsilon; with spectrum a
+// "w" longer than the signal's samples span (count times ts) by more than 1e-9
+// or the epsilons of the classes of ts and w together, past which the spectrum
+// repeats the signal.  The refusal shows the two numbers it compares with
+// enough digits to tell them apart.
 void check_sampled_excitations(const ImagingCall& call, SampledPulseUse use);
 
 // The largest number of sampling intervals an excitation's samples may span.
 const double kMostExcitationSteps = 1073741823.0;
 
-// trunc(pw / dt): the last sampling instant of excitation x (pulse width pw) at
-// interval dt, counted in intervals; negative or NaN when x has none.
+// The relative rounding of a count of samples taken from excitation x's
+// duration, or of a window that ends one duration after a time:
+// kQuotientRounding plus the precision of the class the duration was given in
+// (kQuotientRounding alone when x is null).
+double duration_rounding(const ExcitationFunction* x);
+
+// The last sampling instant of excitation x (pulse width pw) at interval dt,
+// counted in intervals: trunc(pw / dt), a quotient within rounding
+// (duration_rounding) below an integer counting as that integer, so that pw =
+// n * ts, n / fs and n * (1 / fs) give n alike; negative or NaN when x has none.
 double excitation_steps(const ExcitationFunction& x, double dt);
+
+// The sampling instant i * dt of excitation x, held at its pulse width when it
+// lies beyond it (only the last instant can, by rounding, when excitation_steps
+// counted a quotient just below an integer as that integer).
+double excitation_instant(const ExcitationFunction& x, int i, double dt);
+
+// The first sample at or after time stop at rate, ceil(stop * rate), a product
+// within rounding (duration_rounding(x)) above an integer counting as that
+// integer: the end of a window that ends the duration of excitation x after
+// an arrival time.
+double window_end(double stop, double rate, const ExcitationFunction* x);
 
 // Ends the call, by check_excitation_samples, when an analytic pulse of either
 // side gives a value that is not a finite number: its A0 and f0, and its value

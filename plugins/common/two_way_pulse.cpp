@@ -30,7 +30,7 @@ void side_samples(const ImagingCall& call, const ImagingSide& side, bool sampled
     const ExcitationFunction* x = side.excitations.front();
     *samples = static_cast<double*>(mxCalloc(static_cast<std::size_t>(std::max(count, 1)), sizeof(double)));
     if (!sampled) {
-        for (int i = 0; i < count; ++i) (*samples)[i] = x->derivative(i * call.dt);
+        for (int i = 0; i < count; ++i) (*samples)[i] = x->derivative(excitation_instant(*x, i, call.dt));
         return;
     }
     if (count == 0) return;

@@ -37,17 +37,19 @@ public:
 void check_two_way_pulse_lengths(const ImagingCall& call);
 
 // Sizes the two-way pulse from element 0's excitation of each side (ntx, nrx
-// and length; nothing is sampled or taken yet): trunc(pw / dt) + 1 derivative
-// samples of an analytic pulse, trunc(pw / dt) signal values of a sampled one.
+// and length; nothing is sampled or taken yet): n + 1 derivative samples of an
+// analytic pulse, n signal values of a sampled one, n = excitation_steps:
+// trunc(pw / dt), a quotient within rounding below an integer counting as it.
 // Ends the call when a side has no elements, or by
 // check_two_way_pulse_lengths.  Cheap: run before the pre-passes, while
 // build_two_way_pulse waits until the run is known to fit the machine.
 void size_two_way_pulse(const ImagingCall& call, TwoWayPulse& out);
 
 // Builds the pulse sized by size_two_way_pulse: the derivative of an analytic
-// pulse at 0, dt, ... trunc(pw / dt) * dt, or the "gradient" of the first
-// trunc(pw / dt) values of the "signal" of the excitation structure (argument
-// 8 or 9) for a sampled one, missing values taken as 0; then their convolution.
+// pulse at 0, dt, ... n * dt (excitation_instant: the last instant held at the
+// pulse width when rounding puts it beyond), or the "gradient" of the first n
+// values of the "signal" of the excitation structure (argument 8 or 9) for a
+// sampled one, missing values taken as 0; then their convolution.
 // Ends the call by check_excitation_samples when a value of the pulse (the
 // derivative samples, the product of their spectra or the inverse transform)
 // would not be a finite number.
