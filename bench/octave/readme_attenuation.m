@@ -22,7 +22,7 @@ function readme_attenuation()
     args{4} = lossy;
     b = feval(name{1}, args{:});
     printf(' %-13s largest difference %.1e of the peak\n', name{1}, max(abs(a(:) - b(:))) / max(abs(a(:))));
-    readme_holds('with 0 and 1 dB/(cm·MHz) all seven return the same traces', isequal(a, b), name{1});
+    readme_holds('(with 0 and 1 dB/(cm·MHz) all seven return the same traces)', isequal(a, b), name{1});
   end
 
   printf('loss at 50 mm with 1 dB/(cm MHz) in the CW plug-ins:\n');
@@ -32,7 +32,7 @@ function readme_attenuation()
   calls = {'floatwave', @(med, f) floatwave(rect, grid, med, 16, f);
            'lanewave', @(med, f) lanewave(rect, grid, med, 16, f);
            'taperwave', @(med, f) taperwave(disc, grid, med, 64, f, 0)};
-  stated = {1e6, 'loses {5.00} dB at 1 MHz'; 2e6, 'and {10.00} dB at 2 MHz'};
+  stated = {1e6, 'costs {5.00} dB over 50 mm at 1 MHz'; 2e6, 'and {10.00} dB at 2 MHz'};
   for k = 1:rows(calls)
     for j = 1:rows(stated)
       f = stated{j, 1};

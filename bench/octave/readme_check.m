@@ -72,5 +72,5 @@ function [value, unit] = parse_figure(text)
 end
 
 function s = short(x)
-  s = sprintf('%.4g', x);
+  s = sprintf('%.6g', x);
 end

@@ -2,12 +2,22 @@ function readme_cw_precision()
 % README_CW_PRECISION  floatwave and lanewave (single precision) against the
 % library's double-precision CW method (rect_probe 'fnm_cw', same quadrature) for
 % one rectangle at 1 MHz in a lossless medium (c = 1500 m/s, rho = 1000 kg/m^3),
-% unit amplitude.  Errors are absolute, in units of rho*c, or relative to the field;
-% kr is k times the distance from the element's centre.  Every figure is taken over
-% 201 points spread evenly within +-1 % of its kr (the error of single precision
-% changes from one point to the next), the thresholds on the axis over 40 points
-% per 1 % of kr from 1e4 to 1e7, and the bound off the axis over 71 angles and 300
-% values of kr per decade.
+% unit amplitude, ndiv = 16.  Errors are absolute, in units of rho*c, or relative to
+% the field; kr is k times the distance from the element's centre.
+%  - Squares 0.5 to 10 mm wide on their axis: 201 points spread evenly within +-1 %
+%    of kr = 1e3 (the error of single precision changes from one point to the next).
+%  - 1 x 2 mm (width along x) on its axis: 201 points within +-1 % of kr = 1e3 and
+%    1e4 (also printed at 3e3, with medians); then 40 points per 1 % of kr from 1e4
+%    to 1e7 for where floatwave returns 0 at every point and what lanewave returns.
+%  - 1 x 2 mm off the axis: the absolute bound over 71 angles from 0.3 to 1 rad and
+%    300 values of kr per decade from 1e2 to 1e7, in the x-z and in the y-z plane,
+%    and per plane at kr = 1e5, 1e6 and 1e7 over the 71 angles times 201 points
+%    within +-1 % of kr and 20000 random points (angle 0.3 to 1 rad, kr within
+%    +-1 %); the relative figures are the largest over those of the x-z plane.  In the y-z plane the 2 mm side spans 1.33 wavelengths
+%    and the field has a null at asin(0.75) = 0.85 rad, near which the relative
+%    error has no bound: its largest value there is printed.
+%  - The far-field value on the axis, rho c |w| k S / (2 pi r), against the
+%    double-precision method at 400 values of kr from 1e3 to 1e7.
   c = 1500; rho = 1000; f0 = 1e6; k = 2 * pi * f0 / c; ndiv = 16;
   m = readme_medium(c, rho);
   spread = linspace(0.99, 1.01, 201)';
@@ -20,42 +30,22 @@ function readme_cw_precision()
     printf('  %4.1f x %4.1f mm: at most %.1e rho*c (%.2g %%) floatwave, %.1e rho*c (%.2g %%) lanewave\n', ...
            1e3 * s, 1e3 * s, max(a(:, 1)), 100 * max(r(:, 1)), max(a(:, 2)), 100 * max(r(:, 2)));
     worst_abs = max(worst_abs, max(a, [], 1));
-    if s == 0.5e-3, small = 100 * max(r, [], 1); end
-    if s == 10e-3, large = 100 * max(r, [], 1); end
   end
-  readme_check('on the axis of square elements 0.5 to 10 mm wide their error is at most {7.1e-5}·ρc|w|', ...
+  readme_check('The error is at most {7.1e-5}·ρc|w| at kr = 1e3 on the axis of squares 0.5 to 10 mm wide', ...
                max(worst_abs));
-  readme_check('(at most {3.7} % (`floatwave`) and', small(1));
-  readme_check('and {10} % (`lanewave`) of the field for 0.5 mm', small(2));
-  readme_check('{0.015} % and 0.019 % for 10 mm', large(1));
-  readme_check('0.015 % and {0.019} % for 10 mm', large(2));
 
   sz = [1e-3 2e-3];
   printf(' 1 x 2 mm element on its axis, relative error (median, largest):\n');
-  med = zeros(3, 2); top = zeros(3, 2);
   krs = [1e3 3e3 1e4];
+  top = zeros(3, 2);
   for j = 1:3
     [~, r] = errors(sz, [0 0 1] .* (krs(j) / k * spread), m, ndiv, f0, c, rho);
-    med(j, :) = 100 * median(r, 1);
     top(j, :) = 100 * max(r, [], 1);
-    printf('  kr = %.0e: floatwave %.3g %%, %.3g %%; lanewave %.3g %%, %.3g %%\n', krs(j), med(j, 1), top(j, 1), ...
-           med(j, 2), top(j, 2));
+    printf('  kr = %.0e: floatwave %.3g %%, %.3g %%; lanewave %.3g %%, %.3g %%\n', krs(j), 100 * median(r(:, 1)), ...
+           top(j, 1), 100 * median(r(:, 2)), top(j, 2));
   end
-  checks = {'at kr = 1e3 a median of {0.15} % (`floatwave`)', med(1, 1);
-            'and {0.23} % (`lanewave`) of the field', med(1, 2);
-            'and at most {0.37} % and', top(1, 1);
-            'and at most 0.37 % and {0.92} %;', top(1, 2);
-            'at 3e3 medians of {2.6} % and', med(2, 1);
-            'at 3e3 medians of 2.6 % and {3.5} %', med(2, 2);
-            'at most {7.9} % and', top(2, 1);
-            'at most 7.9 % and {14} %;', top(2, 2);
-            'at 1e4 medians of {29} % and', med(3, 1);
-            'at 1e4 medians of 29 % and {30} %', med(3, 2);
-            'at most {81} % and', top(3, 1);
-            'at most 81 % and {250} %.', top(3, 2)};
-  for j = 1:rows(checks)
-    readme_check(checks{j, :});
-  end
+  readme_check('at most {0.92} % of the field at kr = 1e3', max(top(1, :)));
+  readme_check('and {250} % at 1e4', max(top(3, :)));
 
   % Far out on the axis: where floatwave returns exactly 0, and what lanewave returns.
   kr = logspace(4, 7, 3 * 40 * 231)';
@@ -64,40 +54,65 @@ function readme_cw_precision()
   el = element(sz);
   fw = floatwave(el, struct('coordinates', pts), m, ndiv, f0);
   lw = lanewave(el, struct('coordinates', pts), m, ndiv, f0);
-  first_zero = kr(find(fw == 0, 1));
   last_nonzero = kr(find(fw ~= 0, 1, 'last'));
   ratio = abs(lw) ./ abs(ref);
-  quiet = kr >= 3e4 & kr < 1.3e5;
   wild = kr >= 1.3e5;
   printf(' on the axis from kr = 1e4 to 1e7: floatwave returns 0 first at kr = %.4g, last returns non-zero at %.4g;\n', ...
-         first_zero, last_nonzero);
-  printf('  lanewave / field: %.3g at most from 3e4 to 1.3e5; first reaches 10 at kr = %.4g; from 1.3e5 on %.3g to %.3g\n', ...
-         max(ratio(quiet)), kr(find(ratio >= 10, 1)), min(ratio(wild)), max(ratio(wild)));
-  readme_check('`floatwave` returns exactly 0 at some points from kr = {1.2e4} on', first_zero);
-  readme_check('and at every point from {2.4e4} on', last_nonzero);
-  readme_check('`lanewave` returns at most {0.1} of the field from kr = 3e4 to 1.3e5', max(ratio(quiet)), 'at most');
-  readme_check('and from 1.3e5 on anything from {0} to', min(ratio(wild)), 'exactly');
-  readme_check('to about {1e6} times the field', max(ratio(wild)));
+         kr(find(fw == 0, 1)), last_nonzero);
+  printf('  lanewave / field: %.3g at most from 3e4 to 1.3e5; from 1.3e5 on %.3g to %.3g\n', ...
+         max(ratio(kr >= 3e4 & kr < 1.3e5)), min(ratio(wild)), max(ratio(wild)));
+  readme_check('and from {2.4e4} on `floatwave` returns 0', last_nonzero);
+  readme_holds('from 1.3e5 on `lanewave` up to about 1e6 times the field', any(ratio(wild) >= 10), ...
+               sprintf('largest %.3g times the field', max(ratio(wild))));
+  readme_check('from 1.3e5 on `lanewave` up to about {1e6} times the field', max(ratio(wild)));
 
-  % Off the axis: the absolute error stays small, so relative to the field it grows.
+  % Off the axis, in both planes: the absolute error stays small, so relative to
+  % the field it grows, without bound near a null of the field.
   theta = linspace(0.3, 1, 71);
   kr = logspace(2, 7, 5 * 300 + 1)';
   [T, KR] = meshgrid(theta, kr);
-  R = KR(:) / k;
-  [a, r] = errors(sz, [R .* sin(T(:)), zeros(numel(R), 1), R .* cos(T(:))], m, ndiv, f0, c, rho);
-  printf(' off the axis (0.3 to 1 rad), kr = 1e2 to 1e7: at most %.2g rho*c\n', max(a(:)));
-  readme_check('Off the axis (0.3 to 1 rad) the error stays below {1.2e-6}·ρc|w| up to kr = 1e7', max(a(:)), 'at most');
-  [~, r5] = errors(sz, off_axis(theta, 1e5 / k * spread), m, ndiv, f0, c, rho);
-  [~, r7] = errors(sz, off_axis(theta, 1e7 / k * spread), m, ndiv, f0, c, rho);
-  printf('  relative to the field within 1 %% of kr = 1e5: %.2g %% at most; of 1e7: %.0f %% to %.0f %%\n', ...
-         100 * max(r5(:)), 100 * min(r7(:)), 100 * max(r7(:)));
-  readme_check('which is up to {1.8} % of the field at kr = 1e5', 100 * max(r5(:)));
-  readme_check('and up to {2.0} times the field at 1e7', max(r7(:)));
+  worst = 0;
+  for plane = 1:2
+    worst = max(worst, max(max(errors(sz, in_plane(plane, T(:), KR(:) / k), m, ndiv, f0, c, rho))));
+  end
+  rand('seed', 1);
+  n = 20000;
+  relative = zeros(2, 3);
+  [T, S] = meshgrid(theta, spread);
+  for plane = 1:2
+    for j = 1:3
+      kr = 10 ^ (4 + j);
+      [a, r] = errors(sz, [in_plane(plane, T(:), kr / k * S(:)); ...
+                           in_plane(plane, 0.3 + 0.7 * rand(n, 1), kr / k * (0.99 + 0.02 * rand(n, 1)))], ...
+                      m, ndiv, f0, c, rho);
+      worst = max(worst, max(a(:)));
+      relative(plane, j) = max(r(:));
+    end
+  end
+  printf(' off the axis (0.3 to 1 rad), kr = 1e2 to 1e7, x-z and y-z plane: at most %.2g rho*c\n', worst);
+  printf('  relative to the field at kr = 1e5, 1e6, 1e7: x-z plane %.3g, %.3g, %.3g; y-z plane %.3g, %.3g, %.3g\n', ...
+         relative(1, :), relative(2, :));
+  readme_check('it stays below {1.2e-6}·ρc|w| up to kr = 1e7', worst, 'at most');
+  readme_check('in the x–z plane up to {1.9} % of the field at kr = 1e5', 100 * relative(1, 1));
+  readme_check('{16} % at 1e6', 100 * relative(1, 2));
+  readme_check('and {2.0} times it at 1e7', relative(1, 3));
+  readme_holds('near a null (y–z plane, 0.85 rad) any multiple', relative(2, 1) > 1, ...
+               sprintf('y-z plane at kr = 1e5: up to %.3g times the field', relative(2, 1)));
+
+  % What to use instead far out on the axis: the far-field value.
+  kr = logspace(3, 7, 400)';
+  ref = rect_probe('fnm_cw', sz, [zeros(400, 2), kr / k], [f0 c rho 0], ndiv, [1 0]);
+  far = rho * c * k * prod(sz) ./ (2 * pi * kr / k);
+  printf(' far-field value on the axis from kr = 1e3 to 1e7: within %.2g of the double-precision method\n', ...
+         max(abs(far ./ abs(ref) - 1)));
+  readme_check('within {0.3} % from kr = 1e3 on', 100 * max(abs(far ./ abs(ref) - 1)), 'at most');
 end
 
-function pts = off_axis(theta, R)
-  [T, RR] = meshgrid(theta, R);
-  pts = [RR(:) .* sin(T(:)), zeros(numel(RR), 1), RR(:) .* cos(T(:))];
+% Points at angles theta from the axis and distances R, in the x-z (plane 1) or the
+% y-z plane (2).
+function pts = in_plane(plane, theta, R)
+  side = R(:) .* sin(theta(:));
+  pts = [side * (plane == 1), side * (plane == 2), R(:) .* cos(theta(:))];
 end
 
 function el = element(sz)

@@ -2,10 +2,11 @@ function readme_echo_pulses()
 % README_ECHO_PULSES  How echochannels, echosum and glidechannels use per-element
 % excitations.  Two 1 x 0.5 mm transmit elements 4 mm apart, one receive element,
 % a scatterer 5 mm in front of the first, fs = 100 MHz, 5 MHz Hanning pulses:
-% element 1 of 2 us, element 2 of 0.4 us.  Holds the README to: echochannels
-% ignores the second pulse (equal to rounding), glidechannels does not (by the
-% percentage stated), echosum's tail cut (samples and difference stated) and
-% echosum equal to the channel sum with one excitation per side.
+% element 1 of 2 us, element 2 of 0.4 us; c = 1540 m/s.  Holds the README to:
+% echochannels ignores the second pulse (equal to rounding), glidechannels does not
+% (by the percentage stated), and echosum's cut tail (the difference stated; the
+% samples it ends early are printed), while with one excitation per side echosum
+% equals the channel sum to rounding.
   m = readme_medium(1540, 1000);
   el = readme_element('rect', [1e-3 0.5e-3]);
   tx = [el el];
@@ -29,14 +30,14 @@ function readme_echo_pulses()
   d = difference(postpad(a, n), postpad(b, n));
   printf(' echochannels with each element''s own pulse equals it with the first pulse for both to %.1e of the peak (%d and %d rows)\n', ...
          d, rows(a), rows(b));
-  readme_holds('`echochannels` gives the traces it gives with the 2 µs pulse on both', d <= rounding, ...
+  readme_holds('take the two-way pulse from the first transmit and the first receive excitation', d <= rounding, ...
                sprintf('%d and %d rows, differing by %.1e of the peak', rows(a), rows(b), d));
   a = glidechannels(tx, el, sc, m, fs, 6, 1, own, long);
   b = glidechannels(tx, el, sc, m, fs, 6, 1, long, long);
   n = max(rows(a), rows(b));
   d = difference(postpad(a, n), postpad(b, n));
   printf(' glidechannels with each element''s own pulse differs from it with the first pulse for both by %.3f of the peak\n', d);
-  readme_check('where `glidechannels` differs by {4} % of the peak', 100 * d);
+  readme_check('`glidechannels` differs by {4} % of the peak', 100 * d);
 
   % echosum against the sum over receive channels of echochannels.
   for c = {{long, 'one pulse for both elements'}, {own, 'each element its own pulse'}}
@@ -48,10 +49,9 @@ function readme_echo_pulses()
     printf(' %s: echosum ends %d samples before echochannels, differs from it by %.1e of the peak\n', ...
            c{1}{2}, early, d);
     if iscell(c{1}{1}) || numel(c{1}{1}) > 1
-      readme_check('it ends {105} samples (1.05 µs) before the channel sum of `echochannels`', early);
-      readme_check('a difference of {1.1} % of the peak', 100 * d);
+      readme_check('from the channel sum by {1.1} %', 100 * d);
     else
-      readme_holds('With one excitation per side `echosum` equals that sum to rounding.', early == 0 && d <= rounding, ...
+      readme_holds('`echosum`, which still ends each element''s window at its own pulse width', early == 0 && d <= rounding, ...
                    sprintf('ends %d samples early, differs by %.1e of the peak', early, d));
     end
   end

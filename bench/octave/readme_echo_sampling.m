@@ -7,40 +7,41 @@ function readme_echo_sampling()
 % steps over one sample at fs (64 steps for the figures at given fs, 32 for the
 % rule of thumb), which moves every response by that fraction as moving the
 % scatterer would; the delays also take off the travel time, so that the traces
-% start near their echo.  Holds the README to its ranges and its rule of thumb.
+% start near their echo.  Printed: the range at fs = 50 and 800 MHz for a 1 x 2 mm
+% rectangle and a 0.5 mm-radius disc with a scatterer on the axis at 15 mm, and for
+% a 0.3 x 5 mm rectangle at fs = 20 c / (r_far - r_near); the rule of thumb over
+% rectangles of 1 x 1, 1 x 2, 0.5 x 2.5, 0.3 x 3, 0.25 x 5 and 0.1386 x 5 mm (aspect
+% ratios 1 to 36) and discs of radius 0.5, 1 and 2 mm, scatterers 3, 5 and 10 mm deep
+% over the face's centre, over points between it and its edges, over its edge (a
+% rectangle's corner) and 0.5 mm beside it; what the rule asks of a 0.14 x 5 mm
+% element (examples/point_scatterers.m) and how close glidechannels comes to
+% fluxchannels for the 0.3 x 5 mm element at 50 MHz.  Holds the README (and the
+% example's comment) to the ranges and the rule of thumb they state.
   c = 1540;
   rect = readme_element('rect', [1e-3 2e-3]);
   disc = readme_element('circ', 0.5e-3);
   printf('echochannels peak / fluxchannels peak over sub-sample offsets of the echo:\n');
 
-  % Fixed fs, a 1 x 2 mm rectangle and a 0.5 mm-radius disc, scatterer on the axis at 15 mm.
-  stated = {50e6, '`fs` = 50 MHz {0.27} to 3.6', '`fs` = 50 MHz 0.27 to {3.6}', ...
-                  '{0} to 14 at 50 MHz', '0 to {14} at 50 MHz';
-            100e6, '{0.42} to 1.8 at 100 MHz', '0.42 to {1.8} at 100 MHz', ...
-                   '{0} to 3.4 at 100 MHz', '0 to {3.4} at 100 MHz';
-            200e6, '{0.74} to 1.5 at 200 MHz', '0.74 to {1.5} at 200 MHz', ...
-                   '{0.86} to 3.4 at 200 MHz', '0.86 to {3.4} at 200 MHz';
-            800e6, '{0.91} to 1.09 at 800 MHz', '0.91 to {1.09} at 800 MHz', ...
-                   '{0.85} to 1.33 at 800 MHz', '0.85 to {1.33} at 800 MHz'};
+  % Fixed fs, a 1 x 2 mm rectangle (and a 0.5 mm-radius disc, printed), scatterer
+  % on the axis at 15 mm.
   [near, far] = face_distances(rect, [0 0 15e-3]);
   [dnear, dfar] = face_distances(disc, [0 0 15e-3]);
   printf(' response length (r_far - r_near)/c: rectangle %.1f ns, disc %.1f ns\n', ...
          1e9 * (far - near) / c, 1e9 * (dfar - dnear) / c);
-  readme_check('(a response {27} ns long)', 1e9 * (far - near) / c);
-  readme_check('0.5 mm-radius disc ({5.4} ns)', 1e9 * (dfar - dnear) / c);
-  for k = 1:rows(stated)
-    fs = stated{k, 1};
+  for fs = [50e6 800e6]
     r = ratios(rect, [0 0 15e-3], fs, 64);
     d = ratios(disc, [0 0 15e-3], fs, 64);
     printf(' fs = %3.0f MHz: 1 x 2 mm rectangle %.2f to %.2f; 0.5 mm-radius disc %.2f to %.2f\n', ...
            fs / 1e6, min(r), max(r), min(d), max(d));
-    readme_check(stated{k, 2}, min(r));
-    readme_check(stated{k, 3}, max(r));
-    readme_check(stated{k, 4}, min(d));
-    readme_check(stated{k, 5}, max(d));
+    if fs == 50e6
+      readme_check('{0.27} to 3.6 times `fluxchannels`''s peak', min(r));
+      readme_check('0.27 to {3.6} times `fluxchannels`''s peak', max(r));
+    end
   end
 
-  % A narrow element: the plateau at the start of its response.
+  % A narrow element: the plateau at the start of its response, where the wavefront
+  % crosses the face without reaching an edge, lasts a fraction of a nanosecond yet
+  % carries much of the echo, so the response's length does not tell the fs needed.
   narrow = readme_element('rect', [0.3e-3 5e-3]);
   p = [0 0 20e-3];
   [near, far] = face_distances(narrow, p);
@@ -49,11 +50,6 @@ function readme_echo_sampling()
   r = ratios(narrow, p, fs, 64);
   printf(' 0.3 x 5 mm, on the axis at 20 mm: response %.0f ns, plateau %.3f ns; at fs = %.0f MHz %.2f to %.2f\n', ...
          1e9 * (far - near) / c, 1e9 * plateau, fs / 1e6, min(r), max(r));
-  readme_check('{0.37} ns for a 0.3 × 5 mm rectangle', 1e9 * plateau);
-  readme_check('whose response lasts {101} ns', 1e9 * (far - near) / c);
-  readme_check('at `fs` = 20·c/(r_far − r_near) = {197} MHz', fs / 1e6);
-  readme_check('it gives {0.74} to 2.8', min(r));
-  readme_check('it gives 0.74 to {2.8}', max(r));
 
   % The rule of thumb fs = N 2 pi r_far c / S on rectangles of aspect ratio 1 to 20
   % and the linear array's 0.14 x 5 mm, and on discs: scatterers over the face's
@@ -74,8 +70,8 @@ function readme_echo_sampling()
       readme_check('with N = 10 the ratio stayed within {0.7} to 1.4', lo, 'at least');
       readme_check('with N = 10 the ratio stayed within 0.7 to {1.4}', hi, 'at most');
     else
-      readme_check('and with N = 20 within {0.8} to 1.2', lo, 'at least');
-      readme_check('and with N = 20 within 0.8 to {1.2}', hi, 'at most');
+      readme_check('with N = 20 within {0.8} to 1.2', lo, 'at least');
+      readme_check('with N = 20 within 0.8 to {1.2}', hi, 'at most');
     end
   end
 
@@ -99,7 +95,6 @@ function readme_echo_sampling()
     worst = max(worst, max(abs(a - b)) / max(abs(a)));
   end
   printf(' glidechannels against fluxchannels, 0.3 x 5 mm at 20 mm, fs = 50 MHz: at most %.2g %% of the peak\n', 100 * worst);
-  readme_check('is within {0.7} % of `fluxchannels`''s peak for that 0.3 × 5 mm element at 50 MHz', 100 * worst);
 end
 
 % The rule of thumb's frequency for N = 1: 2 pi r_far c / S.

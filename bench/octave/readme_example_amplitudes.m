@@ -51,8 +51,8 @@ function readme_example_amplitudes()
     printf(' scatterer at %2.0f mm: %.3f to %.3f, peaks at most %.1f um apart\n', 1e3 * depths(s), ...
            min(ratio(:, s)), max(ratio(:, s)), 1e6 * max(apart(:, s)));
   end
-  readme_check('the echoes are {0.96} to 1.12 times as strong as `fluxchannels`''s', min(ratio(:)));
-  readme_check('the echoes are 0.96 to {1.12} times as strong as `fluxchannels`''s', max(ratio(:)));
+  readme_check('its 300 MHz: {0.96} to 1.12 times `fluxchannels`''s echoes', min(ratio(:)));
+  readme_check('its 300 MHz: 0.96 to {1.12} times `fluxchannels`''s echoes', max(ratio(:)));
   example = fullfile('examples', 'point_scatterers.m');
   readme_check('give echoes {0.96} to 1.12 times as strong as fluxchannels''s', min(ratio(:)), 'about', example);
   readme_check('give echoes 0.96 to {1.12} times as strong as fluxchannels''s', max(ratio(:)), 'about', example);

@@ -6,7 +6,11 @@ function readme_fftw_threads()
 % A-line.  The machine may be shared: speed-ups are given as their range.  Holds the
 % README to: one thread is faster (the median of the five runs; where FFTW has more
 % than one thread by default), at least twice as fast where it has eight or more,
-% and the results agree to within the figure stated.
+% and the results agree to within the bound stated.  The two settings change only
+% how FFTW orders its operations, so the results differ by rounding: a transform of
+% n points carries an error of about log2(n) eps of its largest value, and each
+% trace sums a few thousand of them (300 scatterers, 16 elements a side); 1e-13 of
+% the peak bounds that with room (1.4e-15 was measured).
   c = 1540; f0 = 5e6; fs = 40e6; n = 16; pitch = c / f0 / 2;
   m = readme_medium(c, 1000);
   xe = ((1:n) - (n + 1) / 2) * pitch;
@@ -52,7 +56,7 @@ function readme_fftw_threads()
     else
       printf('  (FFTW runs one thread by default here: the speed-up is not checked)\n');
     end
-    readme_check('with results equal to within {1e-15} of the peak', diff, 'at most');
+    readme_check('with results equal to within {1e-13} of the peak', diff, 'at most');
   end
   fftw('threads', before);
 end

@@ -3,7 +3,9 @@ function readme_flat_caps()
 % 1 mm-radius cap ('shel') and a 0.5 to 1 mm spherical ring ('sph ring') at
 % R = 1e100 m give an echo (echosum, fluxchannels: 5 MHz Hanning pulse, scatterer at
 % (0.3, 0, 10) mm, fs = 100 MHz), and the next double above 1e100 is refused with
-% the README's message as the array is read.
+% a message naming the element and the field as the array is read:
+% "Transmit transducer element 1: field "rad_curvature" must be at most 1e100
+% (metres); a flatter spherical element is beyond the range of its formulas."
   m = readme_medium(1540, 1000);
   exc = struct('type', 2, 'A0', 1, 'f0', 5e6, 'pulse_width', 0.6e-6, 'B', 0);
   sc = struct('x', 0.3e-3, 'y', 0, 'z', 10e-3, 'amplitude', 1);
@@ -19,8 +21,7 @@ function readme_flat_caps()
       field = 'rad_curvature';
       if strcmp(e.shape, 'sph ring'), field = 'geometric_focus'; end
       printf(' %-12s %-8s R = 1e100 m: peak %.4g\n', name{1}, e.shape, max(abs(rf(:))));
-      readme_check(['`geometric_focus`) of at most {1e100} m'], 1e100, 'exactly');
-      readme_holds('takes a radius of curvature (`rad_curvature`, `geometric_focus`) of at most 1e100 m', ...
+      readme_holds('takes a radius of curvature of at most 1e100 m', ...
                    all(isfinite(rf(:))) && any(rf(:)), sprintf('%s %s: an echo at R = 1e100 m', name{1}, e.shape));
       e.(field) = beyond;
       message = '';
@@ -31,8 +32,7 @@ function readme_flat_caps()
       end
       want = ['Transmit transducer element 1: field "', field, '" must be at most 1e100 (metres); ', ...
               'a flatter spherical element is beyond the range of its formulas.'];
-      readme_holds(['"Transmit transducer element 1: field "rad_curvature" must be at most 1e100 (metres); ', ...
-                    'a flatter spherical element is beyond the range of its formulas."'], strcmp(message, want), ...
+      readme_holds('a flatter one is refused, naming the element and the field', strcmp(message, want), ...
                    sprintf('%s %s at R = 1e100 (1 + eps): %s', name{1}, e.shape, message));
     end
   end

@@ -6,8 +6,14 @@ function readme_fs_sim()
 % both ends) and a 3.25-cycle tone burst (it ends at its peak: its value jumps).
 % Each figure is the largest difference over the peak of fluxchannels, as the
 % scatterer moves in depth by fractions of c/fs: 64 positions (more for the pulse
-% that jumps) and a refinement around the largest (readme_sweep).  glideduet and glidesum share glidechannels'
-% element responses.  Holds the README to the figures it states.
+% that jumps) and a refinement around the largest (readme_sweep): moving the
+% scatterer by x c / fs moves each element's response by x samples at fs (the echo
+% by 2x).  Setups: a 1 x 2 mm rectangle and a 0.5 mm-radius disc, scatterer on the
+% axis at 15 mm, ndiv 8; fs_sim 4, 16, 32 and 64 times fs (printed for every pulse;
+% the Hanning pulse gives about 0.05 % at 16 fs and 0.012 % at 32 fs, the
+% three-cycle tone burst about 1.4 %, 1.0 % and 0.52 % at 4, 16 and 32 fs).
+% glideduet and glidesum share glidechannels' element responses (the same trace for
+% one element a side, printed).  Holds the README to the figures it states.
   c = 1540; fs = 50e6;
   m = readme_medium(c, 1000);
   pulse = @(type, cycles) struct('type', type, 'A0', 1, 'f0', 5e6, 'pulse_width', cycles / 5e6, 'B', 0);
@@ -33,20 +39,11 @@ function readme_fs_sim()
     end
   end
   hanning = 100 * max(worst(:, 1, :), [], 1);
-  burst = 100 * max(worst(:, 2, :), [], 1);
   jump = 100 * worst(:, 3, :);
-  checks = {'three-cycle Hanning pulses differ by at most {0.77} % of the peak at the default `fs_sim`', hanning(1);
-            '{0.05} % at 16·`fs` and 0.012 % at 32·`fs`', hanning(2);
-            '0.05 % at 16·`fs` and {0.012} % at 32·`fs`', hanning(3);
-            'whose slope jumps, by at most {1.4} %, 1.0 % and 0.52 %', burst(1);
-            'by at most 1.4 %, {1.0} % and 0.52 %', burst(2);
-            'by at most 1.4 %, 1.0 % and {0.52} %', burst(3)};
-  for j = 1:rows(checks)
-    readme_check(checks{j, :});
-  end
+  readme_check('three-cycle Hanning pulses differ by at most {0.77} % of the peak', hanning(1));
   for k = 1:numel(mults)
-    readme_check('the difference reaches {48} % (rectangle)', jump(1, 1, k));
-    readme_check('and {240} % (disc) at every `fs_sim` from 4·`fs` to 64·`fs`', jump(2, 1, k));
+    readme_check('by {48} % (1 × 2 mm rectangle)', jump(1, 1, k));
+    readme_check('and {240} % (0.5 mm-radius disc) at every `fs_sim` from 4·`fs` to 64·`fs`', jump(2, 1, k));
   end
 
   % glideduet and glidesum against glidechannels (one receive element, so the three
@@ -59,8 +56,6 @@ function readme_fs_sim()
   u = glidesum(el, el, sc, m, fs, 8, 1, exc, exc);
   printf(' glideduet and glidesum differ from glidechannels by %.0e and %.0e of its peak there\n', ...
          max(abs(d(:) - g(:))) / max(abs(g)), max(abs(u(:) - g(:))) / max(abs(g)));
-  readme_holds('the three give the same trace for one transmit and one receive element', ...
-               isequal(d(:), g(:)) && isequal(u(:), g(:)), 'glideduet and glidesum give glidechannels'' trace');
 end
 
 % Largest difference of the two, aligned by their start index, over the peak of fluxchannels.

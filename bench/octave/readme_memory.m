@@ -2,8 +2,10 @@ function readme_memory()
 % README_MEMORY  The memory bullet: the peak resident size that the seven imaging
 % plug-ins and floatwave add per A-line or per point, against their estimates,
 % measured in child Octaves by the end-to-end test that holds them to it (it fails
-% when a figure leaves its bounds), a lattice in front of an element's face and
-% behind it among them.  Then the README's figures are held to the
+% when a figure leaves its bounds): for the imaging plug-ins four 0.25 x 5 mm
+% rectangles per side, scatterers 3 and 150 mm deep and fs = 100 MHz, for
+% floatwave a lattice of 1e6 more points, and lattices of 1000 x n x 10 points in
+% front of an element's face and behind it.  Then the README's figures are held to the
 % bounds that test asserts, read from its source.
   test_peak_memory();
   test = fileread(fullfile(fileparts(fileparts(fileparts(mfilename('fullpath')))), ...

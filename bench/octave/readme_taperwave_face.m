@@ -4,19 +4,18 @@ function readme_taperwave_face()
 % point's projection on the face (exact for a uniform disc): radius 2 mm, 2 MHz,
 % c = 1500 m/s, lossless.  On the face's plane at (1.1, 0.4, 0) mm for ndiv 50 to
 % 1600, over 101 points from the centre to the rim and 320 more over the outermost
-% eight rings at ndiv 50, and 0.1 mm above the first point.  Holds the README to the figures it states.
+% eight rings at ndiv 50 (the error peaks within the outermost ring: 24 % at the
+% rim itself), and 0.1 mm above the first point.  At (1.1, 0.4, 0) mm the error is
+% printed for ndiv 50, 100, 400 and 1600 (it falls about as 1/ndiv).  Holds the
+% README to the largest error on the plane and the error above it.
   c = 1500; rho = 1000; f0 = 2e6; a = 2e-3;
   m = readme_medium(c, rho);
   disc = struct('shape', 'circ', 'radius', a, 'center', [0 0 0], 'euler', [0 0 0]);
   err = @(pt, ndiv) abs(taperwave(disc, struct('coordinates', pt), m, ndiv, f0, 0) - exact(a, pt, f0, c, rho)) ...
                     / abs(exact(a, pt, f0, c, rho));
   printf('taperwave on and near the face of a 2 mm-radius disc, 2 MHz:\n');
-  stated = {50, 'the error is {14.8} %, 7.3 %'; 100, '14.8 %, {7.3} %, 1.9 %'; ...
-            400, '7.3 %, {1.9} % and 0.46 %'; 1600, '1.9 % and {0.46} % of the field'};
-  for k = 1:rows(stated)
-    e = 100 * err([1.1e-3 0.4e-3 0], stated{k, 1});
-    printf(' (1.1, 0.4, 0) mm, ndiv %4d: %.3g %%\n', stated{k, 1}, e);
-    readme_check(stated{k, 2}, e);
+  for ndiv = [50 100 400 1600]
+    printf(' (1.1, 0.4, 0) mm, ndiv %4d: %.3g %%\n', ndiv, 100 * err([1.1e-3 0.4e-3 0], ndiv));
   end
   % The error peaks within the outermost rings: 320 more points over the last eight.
   r = unique([linspace(0, a, 101), linspace(a - 8 * a / 50, a, 321)]);
@@ -24,12 +23,10 @@ function readme_taperwave_face()
   [worst, at] = max(plane);
   printf(' face plane, centre to rim, ndiv 50: %.3g %% at the centre, at most %.3g %% (at %.3f mm), %.3g %% at the rim\n', ...
          plane(1), worst, 1e3 * r(at), plane(end));
-  readme_check('and up to {33} % at `ndiv` 50', worst);
-  readme_check('({24} % at the rim itself)', plane(end));
-  readme_holds('within the outermost ring', r(at) > a - a / 50, sprintf('largest at %.3f mm', 1e3 * r(at)));
+  readme_check('the error there reaches {33} % of the field at `ndiv` 50', worst);
   above = err([1.1e-3 0.4e-3 0.1e-3], 50);
   printf(' (1.1, 0.4, 0.1) mm, ndiv 50: %.2g; ndiv 100: %.2g\n', above, err([1.1e-3 0.4e-3 0.1e-3], 100));
-  readme_check('0.1 mm above the face the same point is within {1.3e-3}', above);
+  readme_check('0.1 mm above the face it is within {1.3e-3}', above);
 end
 
 % The pressure of a uniform disc of radius a (unit normal velocity) at a point

@@ -2,68 +2,82 @@ function readme_tcubed()
 % README_TCUBED  Where glidechannels, glidesum, glideduet and fluxchannels refuse a
 % T-cubed pulse (type 3, A0 = 1, 5 MHz, 1 us) and how right they are below that: a
 % 1 x 2 mm rectangle transmitting and receiving, one scatterer on its axis at 5 or
-% 15 mm.  For B > 0 the exponent x = B r_far / c is stepped, for B < 0 x = |B|
-% (r_far / c + pulse width), r_far being the largest distance from the face to the
-% scatterer; the first refused x of each plug-in is printed with the first message,
-% and whether a time delay of 1 us moves it.  Below it, over B = 0 and x from 1 to
-% the limit, the fluxchannels echo at fs = 1 GHz is compared with the echo built
-% from the element's direct (undecomposed) pressure (rect_probe 'fnm_transient') at
-% the same ndiv and at ndiv = 1024 (within 1e-5 of its peak of ndiv = 512 there,
-% so the difference is the quadrature error of the smaller ndiv).  echochannels,
-% which samples the pulse directly, at x beyond the limits.  Holds the README to
-% the limits and figures it states.
-  c = 1540; rho = 1000; pw = 1e-6;
+% 15 mm, c = 1540 m/s, ndiv 6, fs = 100 MHz.  For B > 0 the exponent
+% x = B r_far / c, for B < 0 x = |B| (r_far / c + pulse width), r_far being the
+% largest distance from the face to the scatterer (the refusal comes at the
+% quadrature node farthest from the scatterer, so the threshold moves with ndiv and
+% the depth); each plug-in's threshold (the
+% largest x that computes, the smallest refused) is found by bisection to 1e-3,
+% finer than the 0.01 the README states.  The thresholds for B > 0 do not depend on
+% fs (1 GHz gives the same); those for B < 0 do, through the last sample of the
+% time since the delay (at 1 GHz about 709.77 and 709.74 for fluxchannels, 709.81
+% and 709.78 for the glide plug-ins; log(realmax) = 709.78).  A time delay of 1 us on
+% both elements leaves each plug-in's outcome just below and just above its
+% threshold as it was.  echochannels, which samples the pulse directly, at x beyond
+% the limits.  Below them, over B = 0 and x from 1 to the limit, the fluxchannels
+% echo at fs = 1 GHz is compared with the echo built from the element's direct
+% (undecomposed) pressure (rect_probe 'fnm_transient') at the same ndiv, so that
+% the difference is what the decomposition adds; against ndiv = 1024 the quadrature
+% error of ndiv 6 (2e-4 to 4e-4 of the peak at B = 0, up to 7e-3 for B r_far/c from
+% 100 to 665 and 7 % near the B < 0 limit; up to 2e-3 at ndiv 24) is printed.
+% Holds the README to the limits and figures it states.
+  c = 1540; rho = 1000; pw = 1e-6; fs = 100e6;
   m = readme_medium(c, rho);
   el = readme_element('rect', [1e-3 2e-3]);
   names = {'glidechannels', 'glidesum', 'glideduet', 'fluxchannels'};
-  printf('T-cubed pulse (exp overflows at %.2f):\n', log(realmax));
-  limits = {665.5, 666, 'from B·r_far/c = {665.5} to 666 on', 'from B·r_far/c = 665.5 to {666} on';
-            709.5, 710, '(r_far/c + pulse width) = {709.5} to 710', '(r_far/c + pulse width) = 709.5 to {710}'};
-  for z = [5e-3 15e-3]
+  printf('T-cubed pulse (exp overflows at %.2f), fs = %g MHz:\n', log(realmax), fs / 1e6);
+  % The README's thresholds: z, sign of B, the plug-ins, the phrase.
+  stated = {5e-3, 1, 1:4, 'from B·r_far/c = {665.63} and 665.45 on';
+            15e-3, 1, 1:4, 'from B·r_far/c = 665.63 and {665.45} on';
+            5e-3, -1, 4, '(r_far/c + pulse width) = {709.28} and 709.60 (`fluxchannels`)';
+            15e-3, -1, 4, '(r_far/c + pulse width) = 709.28 and {709.60} (`fluxchannels`)';
+            5e-3, -1, 1:3, '{709.81} and 709.92 (`glide`) on (B < 0)';
+            15e-3, -1, 1:3, '709.81 and {709.92} (`glide`) on (B < 0)'};
+  for j = 1:rows(stated)
+    [z, sgn, which, phrase] = stated{j, :};
     sc = struct('x', 0, 'y', 0, 'z', z, 'amplitude', 1);
     far = norm([0.5e-3 1e-3 z]) / c;
-    for side = 1:2
-      sgn = 3 - 2 * side;
-      B = @(x) sgn * x / (far + (sgn < 0) * pw);
-      first = NaN(1, numel(names));
+    B = @(x) sgn * x / (far + (sgn < 0) * pw);
+    for k = which
+      lo = 600; hi = 720;
       message = '';
-      for x = 600:0.5:712
-        outcome = outcomes(names, el, sc, m, B(x), 0);
-        if isempty(message) && ~isempty(outcome.message), message = outcome.message; end
-        first(isnan(first) & ~outcome.computes) = x;
-        if ~any(outcome.computes), break; end
+      while hi - lo > 1e-3
+        mid = (lo + hi) / 2;
+        out = outcomes(names(k), el, sc, m, B(mid), 0, fs);
+        if out.computes, lo = mid; else, hi = mid; message = out.message; end
       end
-      printf(' z = %2.0f mm, B %s 0: first refused x: %s %.1f, %s %.1f, %s %.1f, %s %.1f (%s)\n', 1e3 * z, ...
-             ifelse(sgn > 0, '>', '<'), [names; num2cell(first)]{:}, message);
-      readme_check(limits{side, 3}, min(first), 'at least');
-      readme_check(limits{side, 4}, max(first), 'at most');
-      readme_holds('They refuse the call ("T-cubed pulse decomposition out of range: ...", naming the condition)', ...
+      printf(' z = %2.0f mm, B %s 0, %-13s computes at x = %.3f, refuses at %.3f: %s\n', 1e3 * z, ...
+             ifelse(sgn > 0, '>', '<'), names{k}, lo, hi, message);
+      readme_check(phrase, (lo + hi) / 2);
+      readme_holds('refuse it ("T-cubed pulse decomposition out of range: ...")', ...
                    ~isempty(strfind(message, 'T-cubed pulse decomposition out of range: ')), message);
-      % A time delay of 1 us on both elements, just below and at the first refusal.
-      below = outcomes(names, el, sc, m, B(min(first) - 0.5), 1e-6);
-      at = outcomes(names, el, sc, m, B(max(first)), 1e-6);
-      readme_holds('Time delays do not enter.', all(below.computes) && ~any(at.computes), ...
-                   sprintf('delay 1 us: x = %.1f computes, x = %.1f refused', min(first) - 0.5, max(first)));
-      % echochannels samples the pulse itself: it computes where the pulse's samples
-      % are finite (B > 0) and refuses where they are not (B < 0, |B| pulse width
-      % past the overflow).
-      exc = tcubed(ifelse(sgn > 0, 720 / far, -720 / pw));
-      try
-        e = echochannels(el, el, sc, m, 100e6, 6, 1, exc, exc);
-        direct = sprintf('echochannels at B = %.3g computes, finite: %d', exc.B, all(isfinite(e(:))));
-        ok = sgn > 0 && all(isfinite(e(:)));
-      catch err
-        direct = sprintf('echochannels at B = %.3g: "%s"', exc.B, err.message);
-        ok = sgn < 0 && ~isempty(strfind(err.message, 'not finite'));
-      end
-      readme_holds('`echoduet`, `echochannels` and `echosum` compute the pulse directly, as long as its own samples are finite.', ...
-                   ok, direct);
+      % A time delay of 1 us on both elements, just below and just above.
+      below = outcomes(names(k), el, sc, m, B(lo - 1e-3), 1e-6, fs);
+      above = outcomes(names(k), el, sc, m, B(hi + 1e-3), 1e-6, fs);
+      readme_holds('time delays do not enter', below.computes && ~above.computes, ...
+                   sprintf('%s, delay 1 us: x = %.3f computes, x = %.3f refused', names{k}, lo - 1e-3, hi + 1e-3));
     end
+  end
+  % echochannels samples the pulse itself: it computes where the pulse's samples
+  % are finite (B > 0) and refuses where they are not (B < 0, |B| pulse width past
+  % the overflow).
+  sc = struct('x', 0, 'y', 0, 'z', 15e-3, 'amplitude', 1);
+  far = norm([0.5e-3 1e-3 15e-3]) / c;
+  for exc = {tcubed(720 / far), tcubed(-720 / pw)}
+    try
+      e = echochannels(el, el, sc, m, fs, 6, 1, exc{1}, exc{1});
+      direct = sprintf('echochannels at B = %.3g computes, finite: %d', exc{1}.B, all(isfinite(e(:))));
+      ok = exc{1}.B > 0 && all(isfinite(e(:)));
+    catch err
+      direct = sprintf('echochannels at B = %.3g: "%s"', exc{1}.B, err.message);
+      ok = exc{1}.B < 0 && ~isempty(strfind(err.message, 'not finite'));
+    end
+    readme_holds('`echoduet`, `echochannels` and `echosum` compute the pulse directly.', ok, direct);
   end
 
   % Accuracy below the limits, at 1 GHz.
   fs = 1e9;
-  same = 0; quad = struct('zero', [], 'positive', [], 'negative', [], 'fine', []);
+  same = 0;
   for z = [5e-3 15e-3]
     sc = struct('x', 0, 'y', 0, 'z', z, 'amplitude', 1);
     far = norm([0.5e-3 1e-3 z]) / c;
@@ -76,38 +90,22 @@ function readme_tcubed()
       exact = direct_echo(el, z, c, rho, fs, window, 1024, exc, numel(flux6));
       peak = max(abs(exact));
       same = max(same, max(abs(flux6 - direct6)) / peak);
-      e6 = max(abs(flux6 - exact)) / peak;
-      quad.fine(end + 1) = max(abs(flux24 - exact)) / peak;
-      if x == 0
-        quad.zero(end + 1) = e6;
-      elseif x >= 100
-        quad.positive(end + 1) = e6;
-      elseif x <= -600
-        quad.negative(end + 1) = e6;
-      end
       printf(' z = %2.0f mm, x = %5g: fluxchannels (ndiv 6) against direct at ndiv 6 %.1e, at 1024 %.1e; ndiv 24 against 1024 %.1e\n', ...
-             1e3 * z, x, max(abs(flux6 - direct6)) / peak, e6, quad.fine(end));
+             1e3 * z, x, max(abs(flux6 - direct6)) / peak, max(abs(flux6 - exact)) / peak, max(abs(flux24 - exact)) / peak);
     end
   end
-  readme_check('to {4e-8} of its peak, so the decomposition adds no error of note', same, 'at most');
-  readme_check('the sum is within that {1e-4}', same, 'at most');
-  readme_check('at `ndiv` = 6 it is {2e-4} to 4e-4 of the peak at B = 0', min(quad.zero));
-  readme_check('at `ndiv` = 6 it is 2e-4 to {4e-4} of the peak at B = 0', max(quad.zero));
-  readme_check('{2e-9} to 7e-3 for B·r_far/c from 100 to 665', min(quad.positive));
-  readme_check('2e-9 to {7e-3} for B·r_far/c from 100 to 665', max(quad.positive));
-  readme_check('and up to {7} % near the B < 0 limit', 100 * max(quad.negative));
-  readme_check('at `ndiv` = 24 up to {2e-3}', max(quad.fine));
+  readme_check('or lose {1e-4} of the peak', same, 'at most');
 end
 
 % Whether each plug-in computes (or refuses with the T-cubed message) for B, both
 % elements delayed by the given time.
-function out = outcomes(names, el, sc, m, B, delay)
+function out = outcomes(names, el, sc, m, B, delay, fs)
   exc = tcubed(B);
   el.time_delay = delay;
   out.computes = false(1, numel(names));
   out.message = '';
   for k = 1:numel(names)
-    args = {el, el, sc, m, 100e6, 6, 1, exc, exc};
+    args = {el, el, sc, m, fs, 6, 1, exc, exc};
     if strcmp(names{k}, 'glideduet'), args{end + 1} = 1; end
     try
       rf = feval(names{k}, args{:}); %#ok<NASGU>
