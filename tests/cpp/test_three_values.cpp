@@ -113,7 +113,8 @@ TEST(ThreeValues, CenterAndEulerHaveOneWordingInTheCwAndTheImagingPlugins) {
                         echotest::scatterers(arena, {{0.0, 0.0, 5e-3, 1.0}}), 50e6, 4, 1,
                         echotest::pulse(arena, 5e6, 0.6e-6), echotest::pulse(arena, 5e6, 0.6e-6));
                     if (p.dec_factor) args.push_back(arena.scalar(1));
-                    const std::string who = side == 0 ? "Transmit transducer element 1" : "Receive transducer element 2";
+                    const std::string who =
+                        side == 0 ? "Transmit transducer element 1" : "Receive transducer element 2";
                     std::string printed;
                     EXPECT_EQ(refusal(p.name, arena, args, &printed),
                               who + ": field \"" + field + "\" " + f.problem)

@@ -264,7 +264,8 @@ TEST_F(Warmfield, ScalarArgumentsReadAsTheSharedReaderReadsThem) {
         return a;
     };
     const std::vector<std::pair<const char*, std::vector<const mxArray*>>> same = {
-        {"logical dx, dy", {pressure, med, logical({1, 1}, true), logical({1, 1}, true), arena.scalar(2), arena.scalar(3)}},
+        {"logical dx, dy",
+         {pressure, med, logical({1, 1}, true), logical({1, 1}, true), arena.scalar(2), arena.scalar(3)}},
         {"int32 dz, single iterations", {pressure, med, arena.scalar(1), arena.scalar(1), int32(2), single(3.0f)}},
     };
     for (const auto& c : same) {
@@ -281,7 +282,8 @@ TEST_F(Warmfield, ScalarArgumentsReadAsTheSharedReaderReadsThem) {
         std::vector<const mxArray*> args;
         std::string message;
     } refused[] = {
-        {"logical false dx", {pressure, med, logical({1, 1}, false), one, one, one}, "dx must be positive and non-zero.\n"},
+        {"logical false dx", {pressure, med, logical({1, 1}, false), one, one, one},
+         "dx must be positive and non-zero.\n"},
         {"empty logical dy", {pressure, med, one, logical({0, 0}, false), one, one}, "dy must not be empty.\n"},
         {"logical false iterations", {pressure, med, one, one, one, logical({1, 1}, false)},
          "Number of iterations must be positive and non-zero.\n"},
