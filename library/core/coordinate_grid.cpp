@@ -20,8 +20,6 @@ const char kLatticeset[] =
 const char kDeltaMessage[] =
     "See the documentation or the online help for latticeset for examples showing how to correctly define "
     "'delta'\n";
-const char kCoordinatesMessage[] =
-    "'coordinates' must be a real double array with at least one row and 3 columns (x, y, z).\n";
 const char kTooManyPoints[] =
     "Computed number of grid points nx*ny*nz is greater than 2147483647.\n  Check values of the bounds and of "
     "delta.\n";
@@ -122,25 +120,25 @@ bool CoordinateGrid::allocate_memory_and_set_values(mxArray const** s) {
     if (!several.empty()) stop(several.c_str());
 
     if (const mxArray* c = field_of(grid, "coordinates")) {
-        // Column-major M-by-3 real values; one point per row.
-        const std::size_t rows = mxGetM(c);
-        const std::size_t cols = mxIsEmpty(c) ? 0 : mxGetNumberOfElements(c) / (rows == 0 ? 1 : rows);
-        // Doubles are read in place; other real classes (and complex values whose
-        // imaginary parts are all zero) as a copy of their values.
+        // Column-major M-by-3 real values; one point per row.  Doubles are read in
+        // place; other real classes (and complex values whose imaginary parts are
+        // all zero) as a copy of their values.
         std::vector<double> values;
         const bool in_place = is_full_real_double(c);
-        if ((!in_place && read_numbers(c, &values) != NumberFault::none) || rows < 1 || cols < 3 ||
-            rows > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-            mexPrintf("Expecting 'coordinates' as an M by 3 array of real doubles, but instead, coordinates is "
-                      "%lld by %lld of class %s%s\n",
-                      static_cast<long long>(rows), static_cast<long long>(mxGetN(c)), mxGetClassName(c), mxIsComplex(c) ? " (complex)" : "");
-            stop(kCoordinatesMessage);
+        if (!in_place) {
+            const NumberFault fault = read_numbers(c, &values);
+            if (fault != NumberFault::none) refuse_grid_field("coordinates", numbers_fault_text(fault, c));
         }
-        // A transposed list (3 x N) or further columns or pages would be read as
-        // other points than the caller's.
-        if (cols != 3 || mxGetNumberOfDimensions(c) != 2)
+        const std::size_t rows = mxGetM(c);
+        if (mxIsEmpty(c))
+            refuse_grid_field("coordinates", "must hold at least one point, not a " + array_size_text(c) + " array.");
+        // A transposed list (3 x N), fewer or further columns, or pages would be
+        // read as other points than the caller's.
+        if (mxGetN(c) != 3 || mxGetNumberOfDimensions(c) != 2)
             refuse_grid_field("coordinates", "must be an M x 3 array, one point (x, y, z) per row, not a " +
                                                  array_size_text(c) + " array.");
+        if (rows > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+            refuse_grid_field("coordinates", "must hold at most 2147483647 points, not " + std::to_string(rows) + ".");
         const double* p = in_place ? mxGetPr(c) : values.data();
         const std::size_t point = first_non_finite_point(p, rows);
         if (point < rows)
@@ -175,13 +173,11 @@ bool CoordinateGrid::allocate_memory_and_set_values(mxArray const** s) {
                   static_cast<long long>(m), static_cast<long long>(n));
         stop(kDeltaMessage);
     }
-    std::vector<double> d;
-    if (read_numbers(delta, &d) != NumberFault::none) {
-        mexPrintf("Expecting 'delta' as a vector of 3 real numbers, but delta is of class %s%s\n",
-                  mxGetClassName(delta), mxIsComplex(delta) ? " (complex)" : "");
-        stop(kDeltaMessage);
-    }
-    if (!all_finite(d.data(), 3)) refuse_grid_field("delta", "must hold three finite numbers.");
+    // Three steps by the rule of every three-value field: a row or a column of
+    // real numbers (a 1 x 1 x 3 array is neither), each finite.
+    double d[3] = {0.0, 0.0, 0.0};
+    const TripleFault fault = read_triple_value(delta, d);
+    if (fault != TripleFault::none) refuse_grid_field("delta", triple_fault_text(fault, delta));
     return RegularCoordinateGrid(bound[0], bound[1], bound[2], bound[3], bound[4], bound[5], d[0], d[1], d[2]);
 }
 

@@ -1,5 +1,7 @@
 #include "core/mex_values.h"
 
+#include "core/numeric_helpers.h"
+
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +73,43 @@ NumberFault read_numbers(const mxArray* a, std::vector<double>* values) {
     values->resize(n);
     for (std::size_t i = 0; i < n; ++i) (*values)[i] = element_value(a, i);
     return NumberFault::none;
+}
+
+TripleFault read_triple_value(const mxArray* a, double out[3]) {
+    if (a == nullptr) return TripleFault::missing;
+    std::vector<double> values;
+    if (read_numbers(a, &values) != NumberFault::none || values.size() < 3) return TripleFault::not_real;
+    const bool row_or_column = mxGetNumberOfDimensions(a) == 2 && (mxGetM(a) == 1 || mxGetN(a) == 1);
+    if (values.size() != 3 || !row_or_column) return TripleFault::not_three;
+    if (!all_finite(values.data(), 3)) return TripleFault::not_finite;
+    for (std::size_t k = 0; k < 3; ++k) out[k] = values[k];
+    return TripleFault::none;
+}
+
+std::string triple_fault_text(TripleFault fault, const mxArray* a) {
+    switch (fault) {
+        case TripleFault::none: return "";
+        case TripleFault::missing: return "is missing.";
+        case TripleFault::not_real: return "must hold three real values.";
+        case TripleFault::not_three:
+            return "must hold three values, a row or a column, not a " + array_size_text(a) + " array.";
+        case TripleFault::not_finite: return "must hold three finite numbers.";
+    }
+    return "";
+}
+
+std::string numbers_fault_text(NumberFault fault, const mxArray* a) {
+    switch (fault) {
+        case NumberFault::none: return "";
+        case NumberFault::missing: return "is missing.";
+        case NumberFault::not_numeric:
+            if (mxIsSparse(a)) return "must be a full array, not a sparse one.";
+            return std::string("must hold real numbers, not a ") +
+                   (mxIsComplex(a) ? "complex " : "") + mxGetClassName(a) + " array.";
+        case NumberFault::complex: return "must hold real numbers, not complex ones.";
+        case NumberFault::not_one: return "";  // read_numbers reads any count
+    }
+    return "";
 }
 
 std::string array_size_text(const mxArray* a) {

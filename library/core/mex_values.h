@@ -39,6 +39,32 @@ std::string number_fault_text(NumberFault fault, const mxArray* a);
 // NumberFault::not_one is never returned: any count is read.
 NumberFault read_numbers(const mxArray* a, std::vector<double>* values);
 
+// Why a value is not three numbers (a position, Euler angles, lattice steps).
+enum class TripleFault {
+    none,
+    missing,     // no array
+    not_real,    // not real numbers (another class, a non-zero imaginary part, sparse) or fewer than three
+    not_three,   // more than three values, or three that are not a row or a column
+    not_finite,  // a value that is not a finite number
+};
+
+// Reads a as three finite numbers of any class read_numbers reads, given as a
+// row or a column, into out (left unchanged on a fault).  A fourth value would
+// be ignored, and a matrix or an array of more dimensions read in storage
+// order as another triple than any of its rows.
+TripleFault read_triple_value(const mxArray* a, double out[3]);
+
+// The text that follows a value's name in the refusal of fault: "is missing.",
+// "must hold three real values.", "must hold three values, a row or a column,
+// not a 1 x 4 array." (a's size filled in) or "must hold three finite numbers.".
+std::string triple_fault_text(TripleFault fault, const mxArray* a);
+
+// The text that follows an array's name when read_numbers refuses it with
+// fault: "must be a full array, not a sparse one.", "must hold real numbers,
+// not a cell array." (a's class filled in) or "must hold real numbers, not
+// complex ones."; "is missing." for no array.
+std::string numbers_fault_text(NumberFault fault, const mxArray* a);
+
 // The relative precision of a's numeric class: the machine epsilon of double
 // (also for a missing array) or single; 0 for the integer classes and logical,
 // which hold their values exactly.

@@ -19,7 +19,6 @@
 #include <vector>
 
 const char* const kNotFiniteNumber = "must be a finite number.";
-const char* const kNotFiniteTriple = "must hold three finite numbers.";
 const char* const kNotFiniteNumbers = "must hold finite numbers.";
 const char* const kFiniteOrNaNNumbers = "must hold finite numbers or NaN.";
 
@@ -32,30 +31,11 @@ std::string field_number(const mxArray* s, int item, const char* field, const st
 }
 
 TripleFault read_triple(const mxArray* s, int item, const char* field, double out[3]) {
-    const mxArray* v = mxGetField(s, static_cast<mwIndex>(item), field);
-    if (v == nullptr) return TripleFault::missing;
-    std::vector<double> values;
-    if (read_numbers(v, &values) != NumberFault::none || values.size() < 3) return TripleFault::not_real;
-    // A fourth value would be ignored, and a matrix read column by column as
-    // another triple than any of its rows.
-    const bool row_or_column = mxGetNumberOfDimensions(v) == 2 && (mxGetM(v) == 1 || mxGetN(v) == 1);
-    if (values.size() != 3 || !row_or_column) return TripleFault::not_three;
-    if (!all_finite(values.data(), 3)) return TripleFault::not_finite;
-    for (int k = 0; k < 3; ++k) out[k] = values[static_cast<std::size_t>(k)];
-    return TripleFault::none;
+    return read_triple_value(mxGetField(s, static_cast<mwIndex>(item), field), out);
 }
 
 std::string triple_problem(TripleFault fault, const mxArray* s, int item, const char* field) {
-    switch (fault) {
-        case TripleFault::none: return "";
-        case TripleFault::missing: return "is missing.";
-        case TripleFault::not_real: return "must hold three real values.";
-        case TripleFault::not_three:
-            return "must hold three values, a row or a column, not a " +
-                   array_size_text(mxGetField(s, static_cast<mwIndex>(item), field)) + " array.";
-        case TripleFault::not_finite: return kNotFiniteTriple;
-    }
-    return "";
+    return triple_fault_text(fault, mxGetField(s, static_cast<mwIndex>(item), field));
 }
 
 double read_argument(const mxArray* a, const char* name, const char* generic) {

@@ -2,6 +2,7 @@
 #ifndef QUARN_PLUGINS_ARGUMENTS_H
 #define QUARN_PLUGINS_ARGUMENTS_H
 
+#include "core/mex_values.h"
 #include "mex.h"
 
 #include <string>
@@ -37,23 +38,12 @@ std::string field_message(const std::string& what, int item, const char* field, 
 // number_fault_text (an empty array counting as "must be a number.").
 std::string field_number(const mxArray* s, int item, const char* field, const std::string& what, double* value);
 
-// Why a structure element's "center" or "euler" is not three values.
-enum class TripleFault {
-    none,
-    missing,     // no value
-    not_real,    // not real numbers (another class, a non-zero imaginary part, sparse) or fewer than three
-    not_three,   // more than three values, or three that are not a row or a column
-    not_finite,  // a value that is not a finite number
-};
-
 // Reads field of structure element item (counted from 0) of s as three finite
-// numbers of any real numeric class, given as a row or a column, into out.
+// numbers (read_triple_value: a row or a column) into out.
 TripleFault read_triple(const mxArray* s, int item, const char* field, double out[3]);
 
-// The text that follows the field's name in the refusal of fault: "is
-// missing.", "must hold three real values.", "must hold three values, a row or
-// a column, not a 1 x 4 array." (the value's size filled in) or
-// kNotFiniteTriple.
+// The text that follows the field's name in the refusal of fault
+// (triple_fault_text of the field's value).
 std::string triple_problem(TripleFault fault, const mxArray* s, int item, const char* field);
 
 // Two numbers a refusal compares, as texts: each "%g" with the fewest
@@ -80,7 +70,6 @@ const char* geometry_problem(const ShapeCode& code, int f, double v);
 
 // The problem texts of field_message for values that are not finite.
 extern const char* const kNotFiniteNumber;   // one scalar
-extern const char* const kNotFiniteTriple;   // "center" and "euler"
 extern const char* const kNotFiniteNumbers;  // a per-A-line vector
 extern const char* const kFiniteOrNaNNumbers;  // a per-A-line amplitude vector (NaN: not taking part)
 

@@ -46,17 +46,13 @@ double finite_field_scalar(const mxArray* s, mwIndex i, const char* name, const 
 }
 
 // Element i's field name as three finite values (read_triple: a position or
-// Euler angles) into out.  A missing value or one that holds no three real
-// numbers keeps the message of long standing that names no element.
+// Euler angles) into out.  Every fault is refused naming the side and the
+// element, in the words the CW plug-ins use.
 void field_triple(const mxArray* s, mwIndex i, const char* name, const std::string& who, double out[3]) {
     const int item = static_cast<int>(i);
     const TripleFault fault = read_triple(s, item, name, out);
-    if (fault == TripleFault::none) return;
-    if (fault == TripleFault::missing || fault == TripleFault::not_real) {
-        std::string text = std::string("Transducer field \"") + name + "\" must hold three real numbers.\n";
-        mexErrMsgTxt(text.c_str());
-    }
-    mexErrMsgTxt(field_message(who, item, name, triple_problem(fault, s, item, name).c_str()).c_str());
+    if (fault != TripleFault::none)
+        mexErrMsgTxt(field_message(who, item, name, triple_problem(fault, s, item, name).c_str()).c_str());
 }
 
 int element_count(const mxArray* a) {

@@ -6,6 +6,7 @@
 
 #include "arguments.h"
 #include "core/medium.h"
+#include "core/mex_values.h"
 #include "core/numeric_helpers.h"
 #include "medium_checks.h"
 
@@ -18,14 +19,25 @@ namespace {
 
 const double kOmega = 1.86;
 
+// An argument read by the shared rule of one real number (read_number: any
+// numeric class or logical).  Values it refuses keep this plug-in's messages of
+// long standing: one of no numeric class "must be numeric.", an empty one "must
+// not be empty."; a sparse or complex value or several values end the call with
+// read_argument's text.
+double read_scalar_argument(const mxArray* a, const std::string& name) {
+    double value = 0.0;
+    if (read_number(a, &value) == NumberFault::none) return value;
+    if (!(mxIsNumeric(a) || mxIsLogical(a))) mexErrMsgTxt((name + " must be numeric.\n").c_str());
+    if (mxIsEmpty(a)) mexErrMsgTxt((name + " must not be empty.\n").c_str());
+    return read_argument(a, name.c_str());
+}
+
 // A positive, finite spacing argument; NaN is not positive and is refused as
 // well (the relaxation would turn the whole interior into NaN), and an infinite
 // spacing would drop its axis from the heat flow.
 double read_spacing(const mxArray* a, const char* name) {
     std::string n(name);
-    if (!mxIsNumeric(a)) mexErrMsgTxt((n + " must be numeric.\n").c_str());
-    if (mxIsEmpty(a)) mexErrMsgTxt((n + " must not be empty.\n").c_str());
-    const double v = read_argument(a, name);
+    const double v = read_scalar_argument(a, n);
     if (!(v > 0)) mexErrMsgTxt((n + " must be positive and non-zero.\n").c_str());
     if (std::isinf(v)) mexErrMsgTxt((n + " must be a finite number.\n").c_str());
     return v;
@@ -34,9 +46,7 @@ double read_spacing(const mxArray* a, const char* name) {
 // The iteration count truncated toward zero; a count of 2^31 or more is refused as
 // too large, NaN and counts below 1 as not positive.
 int read_iterations(const mxArray* a) {
-    if (!mxIsNumeric(a)) mexErrMsgTxt("Number of iterations must be numeric.\n");
-    if (mxIsEmpty(a)) mexErrMsgTxt("Number of iterations must not be empty.\n");
-    const int n = truncate_count(read_argument(a, "Number of iterations"), "Number of iterations");
+    const int n = truncate_count(read_scalar_argument(a, "Number of iterations"), "Number of iterations");
     if (n < 1) mexErrMsgTxt("Number of iterations must be positive and non-zero.\n");
     return n;
 }

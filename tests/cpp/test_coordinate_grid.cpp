@@ -275,8 +275,6 @@ TEST(CoordinateGrid, StructureReaderRefusalsPrintTheFieldAndStop) {
     const std::string delta_msg =
         "See the documentation or the online help for latticeset for examples showing how to correctly define "
         "'delta'\n";
-    const std::string coord_msg =
-        "'coordinates' must be a real double array with at least one row and 3 columns (x, y, z).\n";
     struct Case {
         const mxArray* s;
         std::string printed, error;
@@ -293,24 +291,10 @@ TEST(CoordinateGrid, StructureReaderRefusalsPrintTheFieldAndStop) {
          "Expecting 'delta' as a vector with 3 entries, but instead, delta is 1 by 4\n", delta_msg},
         {lattice_struct(a, nullptr, a.real({0, 0})),
          "Expecting 'delta' as a vector with 3 entries, but instead, delta is 0 by 0\n", delta_msg},
-        {lattice_struct(a, nullptr, a.complex({1, 3}, {0.1, {1, 1e-300}, 0})),
-         "Expecting 'delta' as a vector of 3 real numbers, but delta is of class double (complex)\n", delta_msg},
         {a.structure({{"xmin", a.text("zero")}}),
          "Expecting 'xmin' as a number, but this field holds no numeric value\n", kLatticeset},
         {a.structure({{"xmin", a.real({0, 0})}}),
          "Expecting 'xmin' as a number, but this field holds no numeric value\n", kLatticeset},
-        {a.structure({{"coordinates", a.real({0, 3})}}),
-         "Expecting 'coordinates' as an M by 3 array of real doubles, but instead, coordinates is 0 by 3 of class "
-         "double\n",
-         coord_msg},
-        {a.structure({{"coordinates", a.real({4, 2})}}),
-         "Expecting 'coordinates' as an M by 3 array of real doubles, but instead, coordinates is 4 by 2 of class "
-         "double\n",
-         coord_msg},
-        {a.structure({{"coordinates", a.complex({1, 3}, {0, 0, {5e-3, -1e-3}})}}),
-         "Expecting 'coordinates' as an M by 3 array of real doubles, but instead, coordinates is 1 by 3 of class "
-         "double (complex)\n",
-         coord_msg},
         {a.scalar(1), "Expecting a coordinate grid structure, but the argument is not a non-empty structure\n",
          kLatticeset},
     };
@@ -366,8 +350,9 @@ std::string read_points(const mxArray* s, std::vector<std::vector<double>>* poin
     });
 }
 
-// A point list is a two-dimensional M x 3 array, one point per row: a
-// transposed list, further columns or pages would be read as other points.
+// A point list is a two-dimensional M x 3 array of real numbers, one point per
+// row: a transposed list, fewer or further columns or pages would be read as
+// other points, and an empty list holds none.
 // Every coordinate must be finite, and the refusal names the point.  A
 // structure array of several grids is refused rather than read as its first.
 TEST(CoordinateGrid, ListsMustBeTwoDimensionalMByThreeOfFinitePoints) {
@@ -376,7 +361,8 @@ TEST(CoordinateGrid, ListsMustBeTwoDimensionalMByThreeOfFinitePoints) {
     auto list = [&](std::vector<mwSize> dims, std::vector<double> v) {
         return a.structure({{"coordinates", a.real(std::move(dims), v)}});
     };
-    const std::string shape = "Coordinate grid field \"coordinates\" must be an M x 3 array, one point (x, y, z) per row, not a ";
+    const std::string field = "Coordinate grid field \"coordinates\" ";
+    const std::string shape = field + "must be an M x 3 array, one point (x, y, z) per row, not a ";
     auto finite = [](int point) {
         const std::string n = std::to_string(point);
         return "Coordinate grid field \"coordinates\" must hold finite numbers: point " + n + " (row " + n +
@@ -403,6 +389,16 @@ TEST(CoordinateGrid, ListsMustBeTwoDimensionalMByThreeOfFinitePoints) {
              static_cast<float*>(mxGetData(c))[3] = std::numeric_limits<float>::quiet_NaN();
              return c;
          }()}}), finite(2)},
+        {"4 x 2", list({4, 2}, std::vector<double>(8, 1e-3)), shape + "4 x 2 array."},
+        {"0 x 3, no point", list({0, 3}, {}), field + "must hold at least one point, not a 0 x 3 array."},
+        {"0 x 0", list({0, 0}, {}), field + "must hold at least one point, not a 0 x 0 array."},
+        {"complex, a non-zero imaginary part", a.structure({{"coordinates", a.complex({1, 3}, {0, 0, {5e-3, -1e-3}})}}),
+         field + "must hold real numbers, not complex ones."},
+        {"sparse", a.structure({{"coordinates", a.own(mxCreateSparse(2, 3, 6, mxREAL))}}),
+         field + "must be a full array, not a sparse one."},
+        {"text", a.structure({{"coordinates", a.text("abc")}}), field + "must hold real numbers, not a char array."},
+        {"complex int32", a.structure({{"coordinates", a.own(mxCreateNumericMatrix(1, 3, mxINT32_CLASS, mxCOMPLEX))}}),
+         field + "must hold real numbers, not a complex int32 array."},
         {"1 x 2 structure array", two, "Coordinate grid must be one structure, not a 1 x 2 structure array."},
         {"2 x 1 lattice structure array", [&] {
              const char* fields[] = {"xmin", "xmax", "ymin", "ymax", "zmin", "zmax", "delta"};
@@ -431,7 +427,8 @@ TEST(CoordinateGrid, ListsMustBeTwoDimensionalMByThreeOfFinitePoints) {
 }
 
 // Every real numeric class reads as its double values: a single point list and
-// an int32 step give the grids their double forms give.
+// an int32 step give the grids their double forms give, and int32 and logical
+// lists and logical steps the points of their double forms.
 TEST(CoordinateGrid, OtherNumericClassesReadAsDoubles) {
     Arena a;
     mxArray* points = a.numeric({2, 3}, mxSINGLE_CLASS);
@@ -445,6 +442,25 @@ TEST(CoordinateGrid, OtherNumericClassesReadAsDoubles) {
     r = read_grid(lattice_struct(a, nullptr, steps));
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.npoints, 3);  // x and z single values, y from -1 to 1 in steps of 1
+
+    const std::vector<double> v = {1, 0, 0, 1, 1, 0};  // points (1, 0, 1) and (0, 1, 0)
+    std::vector<std::vector<double>> from_double;
+    ASSERT_EQ(read_points(a.structure({{"coordinates", a.real({2, 3}, v)}}), &from_double), "");
+    for (mxClassID cls : {mxINT32_CLASS, mxLOGICAL_CLASS}) {
+        mxArray* c = a.numeric({2, 3}, cls);
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            if (cls == mxINT32_CLASS) static_cast<std::int32_t*>(mxGetData(c))[k] = static_cast<std::int32_t>(v[k]);
+            else static_cast<mxLogical*>(mxGetData(c))[k] = v[k] != 0.0;
+        }
+        std::vector<std::vector<double>> from_other;
+        EXPECT_EQ(read_points(a.structure({{"coordinates", c}}), &from_other), "") << mxGetClassName(c);
+        EXPECT_EQ(from_other, from_double) << mxGetClassName(c);
+    }
+    mxArray* logical_steps = a.numeric({3, 1}, mxLOGICAL_CLASS);
+    static_cast<mxLogical*>(mxGetData(logical_steps))[1] = true;
+    r = read_grid(lattice_struct(a, nullptr, logical_steps));
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.npoints, 3);
 }
 
 TEST(CartesianCoordinateAndScatterer, DistancesAndDefaults) {

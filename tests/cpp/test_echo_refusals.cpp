@@ -328,7 +328,7 @@ TEST_F(EchoRefusals, EveryRefusalOfTheFrontEndInOrder) {
         {"no width", elements(0, {rect(0, {1}, {0})}, "width"),
          "Transducer field \"width\" is missing or not a real number.\n", ""},
         {"no center", elements(1, {rect(0, {1}, {0})}, "center"),
-         "Transducer field \"center\" must hold three real numbers.\n", ""},
+         "Receive transducer element 1: field \"center\" is missing.", ""},
         {"scatterer without z",
          set(2, [](EchoRefusals& t) { return scatterers(t.arena, {{0, 0, 5e-3, 1}}, "z"); }),
          "Scatterer field \"z\" is missing or not a real number.\n", ""},

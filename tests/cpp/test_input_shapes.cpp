@@ -207,11 +207,11 @@ TEST_P(InputShapes, CenterAndEulerHoldThreeValues) {
         {"complex center 1 x 4, zero imaginary parts", 0, 0, "center",
          [] { return triple_value({1, 4}, {0, 0, 0, 0}, 0.0, true); },
          "Transmit transducer element 1: field \"center\" " + three + "1 x 4 array."},
-        // A non-zero imaginary part, or too few values, keep their message.
+        // A non-zero imaginary part, or too few values, are named the same way.
         {"complex euler", 1, 0, "euler", [] { return triple_value({1, 3}, {0, 0, 0}, 1e-3, true); },
-         "Transducer field \"euler\" must hold three real numbers.\n"},
+         "Receive transducer element 1: field \"euler\" must hold three real values."},
         {"center 1 x 2", 0, 1, "center", [] { return triple_value({1, 2}, {0, 0}); },
-         "Transducer field \"center\" must hold three real numbers.\n"},
+         "Transmit transducer element 2: field \"center\" must hold three real values."},
     };
     for (const Case& c : cases) {
         Args args = base();

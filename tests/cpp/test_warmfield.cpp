@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 using testutil::Arena;
@@ -235,6 +236,64 @@ TEST_F(Warmfield, NonFiniteInputsAndOverflowingResultsAreRefused) {
     for (const Case& c : cases) EXPECT_EQ(error(1, c.args), c.message) << c.what;
     EXPECT_EQ(mexhost::live_blocks(), blocks);
     EXPECT_EQ(mexhost::live_arrays(), arrays);
+}
+
+// The spacings and the iteration count are read by the shared rule of one real
+// number: logical and other numeric classes give the answer of their double
+// values, bitwise; values that rule refuses keep their messages.
+TEST_F(Warmfield, ScalarArgumentsReadAsTheSharedReaderReadsThem) {
+    std::vector<std::complex<double>> p(5 * 5 * 5, {0.0, 0.0});
+    p[62] = {2e5, -1e5};  // the centre point
+    mxArray* pressure = arena.complex({5, 5, 5}, p);
+    mxArray* med = medium_struct(arena);
+    std::vector<mxArray*> want;
+    ASSERT_EQ(testutil::call_error(plugin, arena, 1, args(pressure, med, 1, 1, 2, 3), &want), "");
+    auto logical = [&](std::vector<mwSize> dims, bool v) {
+        mxArray* a = arena.numeric(std::move(dims), mxLOGICAL_CLASS);
+        if (mxGetNumberOfElements(a) > 0) *static_cast<mxLogical*>(mxGetData(a)) = v;
+        return a;
+    };
+    auto int32 = [&](std::int32_t v) {
+        mxArray* a = arena.numeric({1, 1}, mxINT32_CLASS);
+        *static_cast<std::int32_t*>(mxGetData(a)) = v;
+        return a;
+    };
+    auto single = [&](float v) {
+        mxArray* a = arena.numeric({1, 1}, mxSINGLE_CLASS);
+        *static_cast<float*>(mxGetData(a)) = v;
+        return a;
+    };
+    const std::vector<std::pair<const char*, std::vector<const mxArray*>>> same = {
+        {"logical dx, dy",
+         {pressure, med, logical({1, 1}, true), logical({1, 1}, true), arena.scalar(2), arena.scalar(3)}},
+        {"int32 dz, single iterations", {pressure, med, arena.scalar(1), arena.scalar(1), int32(2), single(3.0f)}},
+    };
+    for (const auto& c : same) {
+        std::vector<mxArray*> out;
+        ASSERT_EQ(testutil::call_error(plugin, arena, 1, c.second, &out), "") << c.first;
+        const std::size_t n = mxGetNumberOfElements(want[0]);
+        ASSERT_EQ(mxGetNumberOfElements(out[0]), n) << c.first;
+        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(mxGetPr(out[0])[i], mxGetPr(want[0])[i]) << c.first << " " << i;
+    }
+    mxArray* one = arena.scalar(1);
+    mxArray* sparse = arena.own(mxCreateSparse(1, 1, 1, mxREAL));
+    const struct {
+        const char* what;
+        std::vector<const mxArray*> args;
+        std::string message;
+    } refused[] = {
+        {"logical false dx", {pressure, med, logical({1, 1}, false), one, one, one},
+         "dx must be positive and non-zero.\n"},
+        {"empty logical dy", {pressure, med, one, logical({0, 0}, false), one, one}, "dy must not be empty.\n"},
+        {"logical false iterations", {pressure, med, one, one, one, logical({1, 1}, false)},
+         "Number of iterations must be positive and non-zero.\n"},
+        {"sparse dz", {pressure, med, one, one, sparse, one}, "dz must be a number."},
+        {"complex dx", {pressure, med, arena.complex({1, 1}, {{1.0, 1.0}}), one, one, one},
+         "dx must be a real number, not a complex one."},
+        {"two iterations counts", {pressure, med, one, one, one, arena.real({1, 2}, {3, 4})},
+         "Number of iterations must be one number, not a 1 x 2 array."},
+    };
+    for (const auto& c : refused) EXPECT_EQ(error(1, c.args), c.message) << c.what;
 }
 
 TEST_F(Warmfield, TwoDimensionalInputPrintsItsDimensionCount) {

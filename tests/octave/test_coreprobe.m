@@ -20,17 +20,56 @@ function test_coreprobe()
 
   % Refusals.
   expect_error(@() coreprobe('grid', struct('xmax', 1)), latt);
-  expect_error(@() coreprobe('grid', struct('coordinates', zeros(0, 3))), ...
-               '''coordinates'' must be a real double array with at least one row and 3 columns (x, y, z).');
-  expect_error(@() coreprobe('grid', struct('coordinates', [1 2; 3 4])), ...
-               '''coordinates'' must be a real double array with at least one row and 3 columns (x, y, z).');
-  % A sparse array holds only its nonzero values: refused rather than read as full.
-  expect_error(@() coreprobe('grid', struct('coordinates', sparse([0 0 1; 2 0 0]))), ...
-               '''coordinates'' must be a real double array with at least one row and 3 columns (x, y, z).');
+  % A point list: a field naming what is wrong with it, in Octave's classes.
+  field = 'Coordinate grid field "coordinates" ';
+  shape = [field 'must be an M x 3 array, one point (x, y, z) per row, not a '];
+  cases = {
+    zeros(0, 3), [field 'must hold at least one point, not a 0 x 3 array.'];
+    [], [field 'must hold at least one point, not a 0 x 0 array.'];
+    [1 2; 3 4], [shape '2 x 2 array.'];
+    % A sparse array holds only its nonzero values: refused rather than read as full.
+    sparse([0 0 1; 2 0 0]), [field 'must be a full array, not a sparse one.'];
+    sparse(logical([0 0 1])), [field 'must be a full array, not a sparse one.'];
+    [0 0 5e-3 + 1e-3i], [field 'must hold real numbers, not complex ones.'];
+    'abc', [field 'must hold real numbers, not a char array.'];
+    {0, 0, 5e-3}, [field 'must hold real numbers, not a cell array.'];
+  };
+  for k = 1:rows(cases)
+    listed = struct();
+    listed.coordinates = cases{k, 1};  % a cell too, not a structure array
+    expect_error(@() coreprobe('grid', listed), cases{k, 2});
+  end
+  % Other real classes read as their doubles.
+  want = coreprobe('grid', struct('coordinates', [1 0 1; 0 1 0]));
+  for other = {single([1 0 1; 0 1 0]), int32([1 0 1; 0 1 0]), logical([1 0 1; 0 1 0]), complex([1 0 1; 0 1 0], 0)}
+    assert(isequal(coreprobe('grid', struct('coordinates', other{1})), want), class(other{1}));
+  end
+
   expect_error(@() coreprobe('grid', struct('xmin', [], 'xmax', 1)), latt);
   s = struct('xmin', 0, 'xmax', 1, 'ymin', 0, 'ymax', 1, 'zmin', 0, 'zmax', 1, 'delta', [1 1 1 1]);
   expect_error(@() coreprobe('grid', s), ...
                'See the documentation or the online help for latticeset for examples showing how to correctly define ''delta''');
+  % Three steps by the rule of "center" and "euler", once three are counted.
+  steps = @(problem) ['Coordinate grid field "delta" ' problem];
+  delta_cases = {
+    reshape([0.1 1 2], 1, 1, 3), steps('must hold three values, a row or a column, not a 1 x 1 x 3 array.');
+    'abc', steps('must hold three real values.');
+    [0.1 1 2i], steps('must hold three real values.');
+    sparse([0.1 1 2]), steps('must hold three real values.');
+    {0.1, 1, 2}, steps('must hold three real values.');
+    [0.1 NaN 2], steps('must hold three finite numbers.');
+  };
+  for k = 1:rows(delta_cases)
+    s.delta = delta_cases{k, 1};
+    expect_error(@() coreprobe('grid', s), delta_cases{k, 2});
+  end
+  % Whole steps in other classes give the lattice of their doubles.
+  s.delta = [1 1 1];
+  want = coreprobe('grid', s);
+  for other = {single([1 1 1]), int8([1; 1; 1]), true(1, 3), complex([1 1 1], 0)}
+    s.delta = other{1};
+    assert(isequal(coreprobe('grid', s), want), class(other{1}));
+  end
   s.delta = [1e-4 1e-4 1e-4];
   expect_error(@() coreprobe('grid', s), ...
                sprintf('Computed number of grid points nx*ny*nz is greater than 2147483647.\n  Check values of the bounds and of delta.'));

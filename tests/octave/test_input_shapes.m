@@ -63,12 +63,22 @@ function test_input_shapes()
   zlong = el;  zlong.center = complex([0 0 0 0], 0);
   assert(iscomplex(zlong.center));
   tilted = el;  tilted.euler = complex([0 0 0], [0 1e-3 0]);
+  % Every fault names the side and the element, in the words of the CW plug-ins.
+  real3 = @(side, field) sprintf('%s transducer element 1: field "%s" must hold three real values.', side, field);
+  nocenter = rmfield(el, 'center');
+  empty = el;  empty.center = [];
+  short = el;  short.euler = [0 0];
+  sparse_center = el;  sparse_center.center = sparse([0 0 1e-3]);
   cases = {
+    1, nocenter, 'Transmit transducer element 1: field "center" is missing.';
+    2, empty, real3('Receive', 'center');
+    1, short, real3('Transmit', 'euler');
+    2, sparse_center, real3('Receive', 'center');
     1, long, three('Transmit', 'center', '1 x 4');
     2, flat, three('Receive', 'euler', '2 x 3');
     2, matrix_center, three('Receive', 'center', '3 x 2');
     1, zlong, three('Transmit', 'center', '1 x 4');
-    1, tilted, 'Transducer field "euler" must hold three real numbers.';
+    1, tilted, real3('Transmit', 'euler');
     4, [m, setfield(m, 'soundspeed', 3000)], 'Medium must be one structure, not a 1 x 2 structure array.';
   };
   expect_imaging_refusals(base, cases);
@@ -119,6 +129,9 @@ function test_input_shapes()
     1, 'euler', [0.1 0.2 0.3; 0 0 0], element('euler', '2 x 3');
     1, 'center', zeros(3, 2), element('center', '3 x 2');
     1, 'euler', complex([0 0 0], [0 -1e-3 0]), 'Transducer element 2: field "euler" must hold three real values.';
+    1, 'center', [], 'Transducer element 2: field "center" must hold three real values.';
+    1, 'euler', [0 0], 'Transducer element 2: field "euler" must hold three real values.';
+    1, 'center', sparse([0 0 1e-3]), 'Transducer element 2: field "center" must hold three real values.';
     2, '', list([0 0 5e-3; 0 0 6e-3; 0 0 7e-3; 0 0 8e-3]'), shape_message('3 x 4');
     2, '', list(repmat([0 0 5e-3], [2 1 2])), shape_message('2 x 3 x 2');
     2, '', list([0 0 NaN; 0 0 Inf; 0 0 -Inf; 0 0 5e-3]), point(1);

@@ -96,7 +96,7 @@ function test_input_values()
     args{2}.euler = int16([0 0 0]);
     args{5} = single(fs);
     assert(isequal(f(args{:}), want), '%s: other numeric classes answer differently', names{p});
-    zero_imaginary_parts(f, base, 2, 'Transducer field "euler" must hold three real numbers.');
+    zero_imaginary_parts(f, base, 2, 'Receive transducer element 1: field "euler" must hold three real values.');
     % A sampled pulse of values that single holds exactly.
     pulse = struct('signal', [0 0.5 1 0.5 0 -0.5 -1 -0.5 0], 'ts', 1 / fs, 'w', 8 / fs, 'clip_threshold', 0);
     args = base;

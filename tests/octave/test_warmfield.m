@@ -43,6 +43,15 @@ function test_warmfield()
   % A dimension below 3 leaves no interior point.
   assert(warmfield(ones(2, 4, 5) * 1e6, m, 1, 1, 1, 4), zeros(2, 4, 5));
 
+  % Logical and other numeric classes read as their doubles, as every plug-in reads one number.
+  want = warmfield(p, m, 1, 1, 2, 3);
+  assert(isequal(warmfield(p, m, true, true, int8(2), single(3)), want));
+  assert(isequal(warmfield(p, m, 1, 1, 2, uint16(3)), want));
+  expect_error(@() assign1(@() warmfield(p, m, false, 1, 1, 1)), 'dx must be positive and non-zero.');
+  expect_error(@() assign1(@() warmfield(p, m, 1, 1, 1, false)), 'Number of iterations must be positive and non-zero.');
+  expect_error(@() assign1(@() warmfield(p, m, 1, logical([]), 1, 1)), 'dy must not be empty.');
+  expect_error(@() assign1(@() warmfield(p, m, 1, 1, sparse(1), 1)), 'dz must be a number.');
+
   % Refusals, in the order they are checked.
   p = zeros(3, 3, 3);
   expect_error(@() warmfield(p, m, 1, 1, 1, 1), 'This function requires exactly one output parameter.');
