@@ -65,14 +65,15 @@ int element_count(const mxArray* a) {
 // numeric class, into *values: refuses a count other than nal and values that
 // are not real numbers.
 void per_aline_values(const mxArray* a, mwIndex e, const char* name, int nal, const char* count_message,
-                      bool print_counts, const char* class_message, std::vector<double>* values) {
+                      bool print_counts, const std::string& who, std::vector<double>* values) {
     const mxArray* v = mxGetField(a, e, name);
     const std::size_t count = v == nullptr ? 0 : mxGetNumberOfElements(v);
     if (count != static_cast<std::size_t>(nal)) {
         if (print_counts) mexPrintf("%d amplitudes and %d A-lines\n", static_cast<int>(count), nal);
         mexErrMsgTxt(count_message);
     }
-    if (read_numbers(v, values) != NumberFault::none) mexErrMsgTxt(class_message);
+    if (read_numbers(v, values) != NumberFault::none)
+        mexErrMsgTxt(field_message(who, static_cast<int>(e), name, "must hold real values.").c_str());
 }
 
 // The element messages of a side: "Transmit transducer element" or "Receive ...".
@@ -310,7 +311,7 @@ double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, Imagin
         if (amplitudes) {
             per_aline_values(a, ei, "amplitude", nal,
                              transmit ? "Incorrect number of amplitude values.\n" : "Incorrect number of amplitude values.",
-                             transmit, "Transducer amplitudes must be real double values.\n", &values);
+                             transmit, who, &values);
             const double* p = values.data();
             // A NaN amplitude keeps the element out of that A-line; an infinite
             // one would make every value it touches infinite or NaN.
@@ -319,8 +320,8 @@ double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, Imagin
             for (int k = 0; k < nal; ++k) side.amplitudes[side.index(k, e)] = p[k];
         }
         if (delays) {
-            per_aline_values(a, ei, "time_delay", nal, "Incorrect number of time delay values.", false,
-                             "Transducer time delays must be real double values.\n", &values);
+            per_aline_values(a, ei, "time_delay", nal, "Incorrect number of time delay values.", false, who,
+                             &values);
             const double* d = values.data();
             // Every delay places a window on the sample axis, whatever the amplitude.
             if (!all_finite(d, static_cast<std::size_t>(nal)))

@@ -100,10 +100,10 @@ function test_echoduet()
   % Sparse arrays hold only their nonzero values: refused, never read as full.
   sp = rect_array(0, 1, 0); sp.amplitude = sparse(1);
   expect_error(@() assign1(@() echosum(sp, el, sc, m, fs, 4, 1, exc, exc)), ...
-               'Transducer amplitudes must be real double values.');
+               'Transmit transducer element 1: field "amplitude" must hold real values.');
   sp = rect_array(0, 1, 0); sp.time_delay = sparse(0);
   expect_error(@() assign1(@() glidesum(el, sp, sc, m, fs, 4, 1, exc, exc)), ...
-               'Transducer time delays must be real double values.');
+               'Receive transducer element 1: field "time_delay" must hold real values.');
   sp = rect_array(0, 1, 0); sp.center = sparse([0 0 1e-3]);
   expect_error(@() assign1(@() echochannels(sp, el, sc, m, fs, 4, 1, exc, exc)), ...
                'Transmit transducer element 1: field "center" must hold three real values.');
