@@ -13,8 +13,9 @@ PulseEnd pulse_end(const ExcitationFunction& x, double q, double precision) {
     const double rounding = duration_rounding(&x) + precision;
     const double last = whole_floor(q, rounding);
     // A q that counts as a whole number has that number as floor and ceiling
-    // alike; NaN and the infinities give no sample.
-    const bool whole = std::isfinite(last) && whole_ceil(q, rounding) == last;
+    // alike; NaN, the infinities and a pulse ending before the first sample
+    // give no sample.
+    const bool whole = std::isfinite(last) && last >= 0.0 && whole_ceil(q, rounding) == last;
     return {last + 1.0, whole ? last : -1.0};
 }
 

@@ -27,7 +27,8 @@ struct PulseEnd {
     // integer): the samples before it hold the pulse.  NaN when q is.
     double end;
     // whole_floor(q) when q counts as that integer (within rounding on either
-    // side): the sample whose retarded time stands for pw.  -1 otherwise.
+    // side) and is not negative: the sample whose retarded time stands for pw.
+    // -1 otherwise.
     double width_sample;
 };
 
