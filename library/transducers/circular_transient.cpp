@@ -180,9 +180,11 @@ void add_direct_disc(TransientCall const& s, double const* cos_psi, DiscView con
     const std::size_t start = window_index(std::floor((near + s.td - s.t0) * s.inv_dt), s.nt);
     const std::size_t end = window_index(std::ceil((far + s.td + s.pw - s.t0) * s.inv_dt), s.nt);
     const double tz = z / s.c;
+    // The plane wave ends its pulse at a sample that may stand for pw.
+    const PulseEnd pulse = pulse_end(*s.excitation, (s.td + tz + s.pw - s.t0) * s.inv_dt);
     for (std::size_t k = start; k < end; ++k) {
         const double t = s.times->time_index_value(static_cast<int>(k));
-        const double plane = s.excitation->at(t - tz - s.td);
+        const double plane = pulse_value(*s.excitation, pulse, static_cast<double>(k), t - tz - s.td);
         double sum = p[k];
         for (int j = 0; j < s.N; ++j) sum += (s.excitation->at(t - tau[j] - s.td) - plane) * F[j];
         p[k] = sum;

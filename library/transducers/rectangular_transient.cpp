@@ -374,12 +374,14 @@ int RectangularTransducer::fnm_transient() {
             continue;
         }
         const double z2 = z * z;
+        // The plane wave ends its pulse at a sample that may stand for pw.
+        const PulseEnd plane = pulse_end(*excitation, (time_delay + tau_z + pw - t0) * (1.0 / dt));
         for_each_edge_term(tables, x, y, a, b, [&](int, double weight, double F, double d2) {
             const double tau = std::sqrt(z2 + d2) * inv_c;
             const double g = F / d2 * weight;
             for (int k = k0; k < k1; ++k) {
                 const double t = time_vector->time_index_value(k) - time_delay;
-                tr[k] += (excitation->at(t - tau) - excitation->at(t - tau_z)) * g;
+                tr[k] += (excitation->at(t - tau) - pulse_value(*excitation, plane, k, t - tau_z)) * g;
             }
         });
         for (int k = 0; k < nt; ++k) tr[k] *= amplitude;

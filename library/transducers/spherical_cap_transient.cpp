@@ -181,9 +181,12 @@ void fnm_transient_trace(TransientSetup const& s, Cap const& cap, double const* 
         s.node_d[j] = weight[j] * rim_kernel(cap, p, cp);
         s.node_tau[j] = rim_distance(cap, p, cp) * inv_c;
     }
+    // The centre ray ends its pulse at a sample that may stand for pw.
+    int first, end;
+    const PulseEnd ray = sample_window(s, tauc, &first, &end);
     for (int n = 0; n < s.nt; ++n) {
         const double t = s.tv->time_index_value(n) - s.td;
-        const double centre_ray = s.excitation->at(t - tauc);
+        const double centre_ray = pulse_value(*s.excitation, ray, n, t - tauc);
         double sum = 0.0;
         for (int j = 0; j < s.n; ++j) sum += (s.excitation->at(t - s.node_tau[j]) - centre_ray) * s.node_d[j];
         trace[n] += polarity * sum;
