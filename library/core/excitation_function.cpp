@@ -5,6 +5,7 @@
 #include "core/excitation_pulses.h"
 #include "core/matlab_calls.h"
 #include "core/numeric_helpers.h"
+#include "core/pulse_window.h"
 #include "core/time_samples.h"
 
 #include <cfloat>
@@ -247,8 +248,21 @@ ExcitationFunction::~ExcitationFunction() {
 
 double ExcitationFunction::term_weight(int k) const { return (k == dc_index || k == nyquist_index) ? 1.0 : 2.0; }
 
+namespace {
+
+// Whether time t lies in the support [0, w] of a signal sampled at ts: a t past
+// w by a part of a sample that counts as none (whole_ceil of (t - w) / ts is 0,
+// rounding allowed for as for a count of samples taken from w) is the sample at
+// w, as the transient operations' sample windows count it.  NaN lies outside.
+bool in_sampled_support(double t, const ExcitationFunction& x) {
+    if (!(t >= 0.0)) return false;
+    return t <= x.pulse_width || whole_ceil((t - x.pulse_width) / x.ts, duration_rounding(&x)) <= 0.0;
+}
+
+}  // namespace
+
 double ExcitationFunction::at(double const& t) const {
-    if (t < 0.0 || t > pulse_width || n_tsd_terms < 1) return 0.0;
+    if (!in_sampled_support(t, *this) || n_tsd_terms < 1) return 0.0;
     double sum = 0.0;
     for (int k = 0; k < n_tsd_terms; ++k) {
         const std::complex<double> x = frequency_domain_input_signal[k];
@@ -258,7 +272,7 @@ double ExcitationFunction::at(double const& t) const {
 }
 
 double ExcitationFunction::derivative(double const& t) const {
-    if (t < 0.0 || t > pulse_width || n_tsd_terms < 1) return 0.0;
+    if (!in_sampled_support(t, *this) || n_tsd_terms < 1) return 0.0;
     double sum = 0.0;
     for (int k = 0; k < n_tsd_terms; ++k) {
         const std::complex<double> x = frequency_domain_input_signal[k];

@@ -18,8 +18,10 @@
 #include "core/excitation_function.h"
 #include "core/medium.h"
 #include "core/numerical_integration.h"
+#include "core/pulse_window.h"
 #include "core/time_samples.h"
 
+#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -94,9 +96,12 @@ void subtract_plane_wave(TransientCall const& s, double r, double rho, double z,
     const double tz = z * s.inv_c;
     const double near = r > rho ? tz : std::sqrt(z * z + (rho - r) * (rho - r)) * s.inv_c;
     const std::size_t start = window_index(std::ceil((s.td + near - s.t0) * s.inv_dt), s.nt);
-    const std::size_t end = window_index(std::floor((s.td + tz + s.pw - s.t0) * s.inv_dt) + 1, s.nt);
-    for (std::size_t k = start; k < end; ++k)
-        p[k] -= s.excitation->at(s.times->time_index_value(static_cast<int>(k)) - tz - s.td) * g;
+    const PulseEnd pulse = pulse_end(*s.excitation, (s.td + tz + s.pw - s.t0) * s.inv_dt);
+    const std::size_t end = window_index(pulse.end, s.nt);
+    for (std::size_t k = start; k < end; ++k) {
+        const double since = s.times->time_index_value(static_cast<int>(k)) - tz - s.td;
+        p[k] -= pulse_value(*s.excitation, pulse, static_cast<double>(k), since) * g;
+    }
 }
 
 }  // namespace
@@ -122,7 +127,7 @@ void decomposed_disc(TransientCall const& s, double const* cos_psi, DiscView con
         // The samples with 0 <= t_k - tau - td <= pw.
         const double u = tau + s.td - s.t0;
         const std::size_t start = window_index(std::ceil(u * s.inv_dt), s.nt);
-        const std::size_t end = window_index(std::floor((u + s.pw) * s.inv_dt) + 1, s.nt);
+        const std::size_t end = window_index(pulse_end(*s.excitation, (u + s.pw) * s.inv_dt).end, s.nt);
         if (start >= end) continue;
         add_node(F, tau, start, end);
     }
@@ -175,9 +180,11 @@ void add_direct_disc(TransientCall const& s, double const* cos_psi, DiscView con
     const std::size_t start = window_index(std::floor((near + s.td - s.t0) * s.inv_dt), s.nt);
     const std::size_t end = window_index(std::ceil((far + s.td + s.pw - s.t0) * s.inv_dt), s.nt);
     const double tz = z / s.c;
+    // The plane wave ends its pulse at a sample that may stand for pw.
+    const PulseEnd pulse = pulse_end(*s.excitation, (s.td + tz + s.pw - s.t0) * s.inv_dt);
     for (std::size_t k = start; k < end; ++k) {
         const double t = s.times->time_index_value(static_cast<int>(k));
-        const double plane = s.excitation->at(t - tz - s.td);
+        const double plane = pulse_value(*s.excitation, pulse, static_cast<double>(k), t - tz - s.td);
         double sum = p[k];
         for (int j = 0; j < s.N; ++j) sum += (s.excitation->at(t - tau[j] - s.td) - plane) * F[j];
         p[k] = sum;
@@ -209,7 +216,7 @@ void add_low_precision_disc(TransientCall const& s, FloatDiscView const& d, floa
         sumF += F;
         const double u = static_cast<double>(tau) + td - t0;
         const std::size_t start = window_index(std::ceil(u * inv_dt), s.nt);
-        const std::size_t end = window_index(std::floor((u + pw) * inv_dt) + 1, s.nt);
+        const std::size_t end = window_index(pulse_end(*s.excitation, (u + pw) * inv_dt, FLT_EPSILON).end, s.nt);
         if (start >= end) continue;
         s.excitation->spatial_tsd(S, static_cast<P>(tau));
         const P Fs = static_cast<P>(d.sign * F);
@@ -223,11 +230,14 @@ void add_low_precision_disc(TransientCall const& s, FloatDiscView const& d, floa
     const float tz = delay(z);
     const float near = r > rho ? tz : delay(std::sqrt(z2 + (rho - r) * (rho - r)));
     const std::size_t start = window_index(std::ceil((static_cast<double>(near) + td - t0) * inv_dt), s.nt);
-    const std::size_t end = window_index(std::floor((td + static_cast<double>(tz) + pw - t0) * inv_dt) + 1, s.nt);
+    const PulseEnd pulse = pulse_end(*s.excitation, (td + static_cast<double>(tz) + pw - t0) * inv_dt, FLT_EPSILON);
+    const std::size_t end = window_index(pulse.end, s.nt);
     const double g = static_cast<double>(d.sign * sumF);
     for (std::size_t k = start; k < end; ++k) {
         const float since_plane = static_cast<float>(s.times->time_index_value(static_cast<int>(k))) - tz;
-        p[k] = static_cast<P>(static_cast<double>(p[k]) - s.excitation->at(static_cast<double>(since_plane) - td) * g);
+        const double since = static_cast<double>(since_plane) - td;
+        const double f = pulse_value(*s.excitation, pulse, static_cast<double>(k), since);
+        p[k] = static_cast<P>(static_cast<double>(p[k]) - f * g);
     }
 }
 

@@ -23,12 +23,15 @@
 #include "core/excitation_function.h"
 #include "core/medium.h"
 #include "core/numerical_integration.h"
+#include "core/pulse_window.h"
 #include "core/time_samples.h"
 #include "core/work_array.h"
 
+#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <type_traits>
 
 namespace {
 
@@ -197,6 +200,8 @@ template <typename T, typename S, typename Add>
 void run_tsd_points(TsdPass<T, S>& w, Add&& add) {
     const int npoints = w.grid->npoints;
     const int n = w.n;
+    // The single-precision form forms its window ends from a float pw, t0 and 1 / dt.
+    const double precision = std::is_same<T, float>::value ? FLT_EPSILON : 0.0;
     for (int i = 0; i < npoints; ++i) {
         for (int k = 0; k < n; ++k) w.trace[k] = T(0);
         const CartesianCoordinate p = w.element->rotateTranslate(w.grid->spatial_index_value(i));
@@ -210,7 +215,8 @@ void run_tsd_points(TsdPass<T, S>& w, Add&& add) {
             const double u = (w.td + static_cast<double>(tau)) - static_cast<double>(w.t0);
             const double inv_dt = static_cast<double>(w.inv_dt);
             const int k0 = window_first(std::ceil(u * inv_dt), n);
-            const int k1 = window_end(std::floor((u + static_cast<double>(w.pw)) * inv_dt) + 1.0, n);
+            const double q = (u + static_cast<double>(w.pw)) * inv_dt;
+            const int k1 = window_end(pulse_end(*w.excitation, q, precision).end, n);
             if (k0 <= k1) {
                 S* sp = w.spatial[slot];
                 spatial_factors(w.excitation, sp, tau);
@@ -229,11 +235,12 @@ void run_tsd_points(TsdPass<T, S>& w, Add&& add) {
         const double inv_dt = static_cast<double>(w.inv_dt);
         const double t0 = static_cast<double>(w.t0);
         const int k0 = window_first(std::floor((static_cast<double>(tau_n) + w.td - t0) * inv_dt), n);
-        const int k1 = window_end(
-            std::floor((w.td + static_cast<double>(tau_z) + static_cast<double>(w.pw) - t0) * inv_dt) + 1.0, n);
+        const PulseEnd plane = pulse_end(
+            *w.excitation, (w.td + static_cast<double>(tau_z) + static_cast<double>(w.pw) - t0) * inv_dt, precision);
+        const int k1 = window_end(plane.end, n);
         for (int k = k0; k < k1; ++k) {
             const double tk = static_cast<double>(static_cast<T>(w.times->time_index_value(k)));
-            const T f = static_cast<T>(w.excitation->at(tk - w.td - static_cast<double>(tau_z)));
+            const T f = static_cast<T>(pulse_value(*w.excitation, plane, k, tk - w.td - static_cast<double>(tau_z)));
             w.trace[k] -= f * C;
         }
 
@@ -367,12 +374,14 @@ int RectangularTransducer::fnm_transient() {
             continue;
         }
         const double z2 = z * z;
+        // The plane wave ends its pulse at a sample that may stand for pw.
+        const PulseEnd plane = pulse_end(*excitation, (time_delay + tau_z + pw - t0) * (1.0 / dt));
         for_each_edge_term(tables, x, y, a, b, [&](int, double weight, double F, double d2) {
             const double tau = std::sqrt(z2 + d2) * inv_c;
             const double g = F / d2 * weight;
             for (int k = k0; k < k1; ++k) {
                 const double t = time_vector->time_index_value(k) - time_delay;
-                tr[k] += (excitation->at(t - tau) - excitation->at(t - tau_z)) * g;
+                tr[k] += (excitation->at(t - tau) - pulse_value(*excitation, plane, k, t - tau_z)) * g;
             }
         });
         for (int k = 0; k < nt; ++k) tr[k] *= amplitude;

@@ -15,6 +15,7 @@
 #ifndef QUARN_TRANSDUCERS_SPHERICAL_CAP_H
 #define QUARN_TRANSDUCERS_SPHERICAL_CAP_H
 
+#include "core/pulse_window.h"
 #include "core/transducer.h"
 
 #include <complex>
@@ -162,6 +163,7 @@ struct TransientSetup {
     double inv_dt;   // 1 / sample interval
     double td;       // element time delay
     double pw;       // pulse width
+    double window_precision;  // relative precision of t0, inv_dt and pw beyond double (0 or FLT_EPSILON)
     double c;
     double rho;
     int n;                    // rim nodes
@@ -176,8 +178,10 @@ struct TransientSetup {
     bool decompose;           // false: evaluate the excitation directly at every delay
 };
 
-// Samples [start, end) whose local time t_n - td - tau lies in [0, pw].
-void sample_window(TransientSetup const& s, double tau, int* start, int* end);
+// Samples [start, end) whose local time t_n - td - tau lies in [0, pw], and the
+// end of the pulse they hold (pulse_window.h): a local time within rounding of
+// pw counts as pw.
+PulseEnd sample_window(TransientSetup const& s, double tau, int* start, int* end);
 
 // Each adds polarity * (the cap's transient pressure at the point) into trace.
 // `weight` holds the scaled rim weights W_j (R a / pi) rho c.

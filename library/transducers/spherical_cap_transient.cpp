@@ -15,22 +15,25 @@
 #include "transducers/spherical_cap_internal.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <complex>
 
 namespace spherical_cap {
 
-void sample_window(TransientSetup const& s, double tau, int* start, int* end) {
+PulseEnd sample_window(TransientSetup const& s, double tau, int* start, int* end) {
     double lo = std::ceil((tau + s.td - s.t0) * s.inv_dt);
-    double hi = std::floor((tau + s.td - s.t0 + s.pw) * s.inv_dt) + 1.0;
+    const PulseEnd pulse = pulse_end(*s.excitation, (tau + s.td - s.t0 + s.pw) * s.inv_dt, s.window_precision);
+    double hi = pulse.end;
     *start = 0;
     *end = 0;
-    if (std::isnan(lo) || std::isnan(hi)) return;
+    if (std::isnan(lo) || std::isnan(hi)) return pulse;
     lo = std::max(lo, 0.0);
     hi = std::min(hi, static_cast<double>(s.nt));
-    if (lo >= hi) return;
+    if (lo >= hi) return pulse;
     *start = static_cast<int>(lo);
     *end = static_cast<int>(hi);
+    return pulse;
 }
 
 namespace {
@@ -65,18 +68,19 @@ bool decomposition_usable(TransientSetup const& s, std::complex<double> const* s
 void centre_term(TransientSetup const& s, Cap const& cap, double polarity, bool windowed, double* trace) {
     const double tau = cap.R * (1.0 / s.c);
     int start = 0, end = s.nt;
-    if (windowed) sample_window(s, tau, &start, &end);
+    PulseEnd pulse{static_cast<double>(s.nt), -1.0};
+    if (windowed) pulse = sample_window(s, tau, &start, &end);
     const double scale = polarity * s.rho * cap.sag;
     for (int n = start; n < end; ++n)
-        trace[n] += s.excitation->derivative(s.tv->time_index_value(n) - s.td - tau) * scale;
+        trace[n] += pulse_derivative(*s.excitation, pulse, n, s.tv->time_index_value(n) - s.td - tau) * scale;
 }
 
 // Subtracts the centre-ray term v(t - td - tau_c) * S_tot in its window.
 void centre_ray_term(TransientSetup const& s, double tauc, double stot, double polarity, double* trace) {
     int start, end;
-    sample_window(s, tauc, &start, &end);
+    const PulseEnd pulse = sample_window(s, tauc, &start, &end);
     for (int n = start; n < end; ++n)
-        trace[n] -= polarity * s.excitation->at(s.tv->time_index_value(n) - tauc - s.td) * stot;
+        trace[n] -= polarity * pulse_value(*s.excitation, pulse, n, s.tv->time_index_value(n) - tauc - s.td) * stot;
 }
 
 }  // namespace
@@ -85,7 +89,8 @@ namespace {
 
 // The rim integral of a decomposed trace: the centre of curvature apart, each
 // rim node with weight Dp and delay tau whose window holds samples [start, end)
-// is handed to add_node; the centre-ray term of the summed weights follows.
+// of a pulse ending at pulse is handed to add_node; the centre-ray term of the
+// summed weights follows.
 template <typename AddNode>
 void decomposed_rim_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity,
                           CapPoint const& p, double* trace, AddNode add_node) {
@@ -102,9 +107,9 @@ void decomposed_rim_trace(TransientSetup const& s, Cap const& cap, double const*
         const double tau = rim_distance(cap, p, cp) * inv_c;
         stot += Dp;
         int start, end;
-        sample_window(s, tau, &start, &end);
+        const PulseEnd pulse = sample_window(s, tau, &start, &end);
         if (start >= end) continue;
-        add_node(Dp, tau, start, end);
+        add_node(Dp, tau, start, end, pulse);
     }
     centre_ray_term(s, tauc, stot, polarity, trace);
 }
@@ -112,9 +117,9 @@ void decomposed_rim_trace(TransientSetup const& s, Cap const& cap, double const*
 // A node the decomposition cannot serve: the excitation at every retarded time
 // of its window.
 void add_direct_node(TransientSetup const& s, double Dp, double tau, double polarity, int start, int end,
-                     double* trace) {
+                     PulseEnd const& pulse, double* trace) {
     for (int n = start; n < end; ++n)
-        trace[n] += polarity * Dp * s.excitation->at(s.tv->time_index_value(n) - s.td - tau);
+        trace[n] += polarity * Dp * pulse_value(*s.excitation, pulse, n, s.tv->time_index_value(n) - s.td - tau);
 }
 
 }  // namespace
@@ -122,14 +127,15 @@ void add_direct_node(TransientSetup const& s, double Dp, double tau, double pola
 void fnm_tsd_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity, CapPoint const& p,
                    double* trace) {
     const std::size_t nt = static_cast<std::size_t>(s.nt);
-    decomposed_rim_trace(s, cap, weight, polarity, p, trace, [&](double Dp, double tau, int start, int end) {
+    decomposed_rim_trace(s, cap, weight, polarity, p, trace,
+                         [&](double Dp, double tau, int start, int end, PulseEnd const& pulse) {
         bool decompose = decomposition_in_range(s, tau);
         if (decompose) {
             s.excitation->spatial_tsd(s.spatial, tau);
             decompose = decomposition_usable(s, s.spatial);
         }
         if (!decompose) {
-            add_direct_node(s, Dp, tau, polarity, start, end, trace);
+            add_direct_node(s, Dp, tau, polarity, start, end, pulse, trace);
             return;
         }
         for (int n = start; n < end; ++n) {
@@ -143,14 +149,15 @@ void fnm_tsd_trace(TransientSetup const& s, Cap const& cap, double const* weight
 void fnm_fdtsd_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity,
                      CapPoint const& p, double* trace) {
     const std::size_t nt = static_cast<std::size_t>(s.nt);
-    decomposed_rim_trace(s, cap, weight, polarity, p, trace, [&](double Dp, double tau, int start, int end) {
+    decomposed_rim_trace(s, cap, weight, polarity, p, trace,
+                         [&](double Dp, double tau, int start, int end, PulseEnd const& pulse) {
         bool decompose = s.decompose;
         if (decompose) {
             s.excitation->spatial_tsd(s.cspatial, tau);
             decompose = decomposition_usable(s, s.cspatial);
         }
         if (!decompose) {
-            add_direct_node(s, Dp, tau, polarity, start, end, trace);
+            add_direct_node(s, Dp, tau, polarity, start, end, pulse, trace);
             return;
         }
         for (int n = start; n < end; ++n) {
@@ -174,9 +181,12 @@ void fnm_transient_trace(TransientSetup const& s, Cap const& cap, double const* 
         s.node_d[j] = weight[j] * rim_kernel(cap, p, cp);
         s.node_tau[j] = rim_distance(cap, p, cp) * inv_c;
     }
+    // The centre ray ends its pulse at a sample that may stand for pw.
+    int first, end;
+    const PulseEnd ray = sample_window(s, tauc, &first, &end);
     for (int n = 0; n < s.nt; ++n) {
         const double t = s.tv->time_index_value(n) - s.td;
-        const double centre_ray = s.excitation->at(t - tauc);
+        const double centre_ray = pulse_value(*s.excitation, ray, n, t - tauc);
         double sum = 0.0;
         for (int j = 0; j < s.n; ++j) sum += (s.excitation->at(t - s.node_tau[j]) - centre_ray) * s.node_d[j];
         trace[n] += polarity * sum;
@@ -191,6 +201,7 @@ void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float 
     w.t0 = static_cast<float>(s.t0);
     w.pw = static_cast<float>(s.pw);
     w.inv_dt = static_cast<float>(s.inv_dt);
+    w.window_precision = FLT_EPSILON;
     auto local_time = [&](int n) { return static_cast<double>(static_cast<float>(s.tv->time_index_value(n))) - s.td; };
 
     const float Rf = static_cast<float>(cap.R);
@@ -200,9 +211,10 @@ void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float 
     if (at_centre(p.r, p.zc)) {
         const float tau = Rf * inv_cf;
         int start, end;
-        sample_window(w, tau, &start, &end);
+        const PulseEnd pulse = sample_window(w, tau, &start, &end);
         const double scale = polarity * s.rho * static_cast<double>(static_cast<float>(cap.sag));
-        for (int n = start; n < end; ++n) trace[n] += s.excitation->derivative(local_time(n) - tau) * scale;
+        for (int n = start; n < end; ++n)
+            trace[n] += pulse_derivative(*s.excitation, pulse, n, local_time(n) - tau) * scale;
         return;
     }
     const float rf = static_cast<float>(p.r);
@@ -231,7 +243,7 @@ void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float 
         const float tau = (d2 > 0.0f ? std::sqrt(d2) : 0.0f) * inv_cf;
         stot += Dp;
         int start, end;
-        sample_window(w, tau, &start, &end);
+        const PulseEnd pulse = sample_window(w, tau, &start, &end);
         if (start >= end) continue;
         bool decompose = decomposition_in_range(s, tau);
         if (decompose) {
@@ -245,12 +257,14 @@ void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float 
                 trace[n] += polarity * acc;
             }
         } else {
-            for (int n = start; n < end; ++n) trace[n] += polarity * Dp * s.excitation->at(local_time(n) - tau);
+            for (int n = start; n < end; ++n)
+                trace[n] += polarity * Dp * pulse_value(*s.excitation, pulse, n, local_time(n) - tau);
         }
     }
     int start, end;
-    sample_window(w, tauc, &start, &end);
-    for (int n = start; n < end; ++n) trace[n] -= polarity * s.excitation->at(local_time(n) - tauc) * stot;
+    const PulseEnd pulse = sample_window(w, tauc, &start, &end);
+    for (int n = start; n < end; ++n)
+        trace[n] -= polarity * pulse_value(*s.excitation, pulse, n, local_time(n) - tauc) * stot;
 }
 
 void add_transient(Transducer& element, ElementInputs const& in, TransientKind kind, bool region_rule,

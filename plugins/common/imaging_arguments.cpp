@@ -246,10 +246,6 @@ void check_sampled_excitations(const ImagingCall& call, SampledPulseUse use) {
     }
 }
 
-double duration_rounding(const ExcitationFunction* x) {
-    return kQuotientRounding + (x != nullptr ? x->pulse_width_precision : 0.0);
-}
-
 double excitation_steps(const ExcitationFunction& x, double dt) {
     return whole_trunc(x.pulse_width / dt, duration_rounding(&x));
 }

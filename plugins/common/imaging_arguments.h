@@ -10,6 +10,7 @@
 #include "core/coordinate_grid.h"
 #include "core/medium.h"
 #include "core/numerical_integration.h"
+#include "core/pulse_window.h"
 #include "core/time_samples.h"
 
 #include <cstddef>
@@ -120,12 +121,6 @@ void check_sampled_excitations(const ImagingCall& call, SampledPulseUse use);
 
 // The largest number of sampling intervals an excitation's samples may span.
 const double kMostExcitationSteps = 1073741823.0;
-
-// The relative rounding of a count of samples taken from excitation x's
-// duration, or of a window that ends one duration after a time:
-// kQuotientRounding plus the precision of the class the duration was given in
-// (kQuotientRounding alone when x is null).
-double duration_rounding(const ExcitationFunction* x);
 
 // The last sampling instant of excitation x (pulse width pw) at interval dt,
 // counted in intervals: trunc(pw / dt), a quotient within rounding

@@ -8,6 +8,7 @@
 #include "core/excitation_pulses.h"
 #include "core/mex_values.h"
 #include "core/numeric_helpers.h"
+#include "core/pulse_window.h"
 #include "core/time_samples.h"
 #include "imaging_arguments.h"
 #include "two_way_pulse.h"
@@ -80,6 +81,71 @@ TEST(WholeCounts, ClassPrecisions) {
         EXPECT_EQ(class_precision(l), 0.0);
         EXPECT_EQ(class_precision(nullptr), DBL_EPSILON);
         for (mxArray* a : {d, s, i, u, l}) mxDestroyArray(a);
+    });
+}
+
+// The end of a pulse's samples: whole_floor(q) + 1, and the sample that stands
+// for the pulse width when q counts as an integer from either side; the
+// single-precision forms allow single's rounding.
+TEST(WholeCounts, PulseEndsAtTheSampleThatStandsForItsWidth) {
+    const ToneBurst x(1.0, 5e6, 29 / 20e6, 0.0, 1);
+    struct Case {
+        const char* what;
+        double q, precision, end, width_sample;
+    } cases[] = {
+        {"116 intervals at 80 MHz, 29 * (1 / 20e6)", 29 * (1 / 20e6) * 80e6, 0.0, 117, 116},
+        {"an integer", 116.0, 0.0, 117, 116},
+        {"one ulp above", std::nextafter(116.0, 117.0), 0.0, 117, 116},
+        {"within the lift of 1e-10 below", 116.0 - 0.5e-10, 0.0, 117, 116},
+        {"1e-6 below", 116.0 - 1e-6, 0.0, 116, -1},
+        {"1e-6 below, single", 116.0 - 1e-6, FLT_EPSILON, 117, 116},
+        {"1e-6 above", 116.0 + 1e-6, 0.0, 117, -1},
+        {"halfway", 116.5, FLT_EPSILON, 117, -1},
+        {"before the first sample", -3.0, 0.0, -2, -1},
+        {"NaN", std::numeric_limits<double>::quiet_NaN(), 0.0, std::numeric_limits<double>::quiet_NaN(), -1},
+        {"infinite", std::numeric_limits<double>::infinity(), 0.0, std::numeric_limits<double>::infinity(), -1},
+    };
+    ASSERT_LT(29 * (1 / 20e6) * 80e6, 116.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PulseEnd e = pulse_end(x, c.q, c.precision);
+        if (std::isnan(c.end))
+            EXPECT_TRUE(std::isnan(e.end));
+        else
+            EXPECT_EQ(e.end, c.end);
+        EXPECT_EQ(e.width_sample, c.width_sample);
+    }
+    // The tone burst's support is open: its value at the sample that stands for
+    // its width is 0 whichever side of the width the sample's time fell.
+    const PulseEnd e = pulse_end(x, 116.0);
+    const double pw = x.pulse_width;
+    for (double t : {std::nextafter(pw, 0.0), pw, std::nextafter(pw, 1.0)}) {
+        EXPECT_EQ(pulse_value(x, e, 116, t), 0.0);
+        EXPECT_EQ(pulse_derivative(x, e, 116, t), x.derivative(pw));
+    }
+    EXPECT_EQ(pulse_value(x, e, 115, std::nextafter(pw, 0.0)), x.at(std::nextafter(pw, 0.0)));
+    EXPECT_NE(x.at(std::nextafter(pw, 0.0)), 0.0);
+}
+
+// A sampled signal's support [0, w] ends at w within rounding of a sample: a
+// time a part of a sample past w that counts as none (the rounding of a time
+// near w) is inside; 1e-12 s past it is not.
+TEST(WholeCounts, SampledSupportEndsAtItsDurationWithinRounding) {
+    mexhost::run_call([] {
+        const double fs = 20e6, ts = 1 / fs;
+        mxArray* row = mxCreateDoubleMatrix(1, 13, mxREAL);
+        for (int i = 0; i < 13; ++i) mxGetPr(row)[i] = 1.0 + 0.1 * i;
+        const ExcitationFunction x(row, ts, 13 * (1 / fs), 0.0, 0);
+        const double w = x.pulse_width;
+        const double near = w + 4 * DBL_EPSILON * w;
+        EXPECT_NE(x.at(w), 0.0);
+        EXPECT_NEAR(x.at(near), x.at(w), 1e-9);
+        EXPECT_NE(x.derivative(near), 0.0);
+        EXPECT_EQ(x.at(w + 1e-12), 0.0);
+        EXPECT_EQ(x.derivative(w + 1e-12), 0.0);
+        EXPECT_EQ(x.at(-1e-12), 0.0);
+        EXPECT_EQ(x.at(std::numeric_limits<double>::quiet_NaN()), 0.0);
+        mxDestroyArray(row);
     });
 }
 
@@ -290,6 +356,89 @@ TEST_F(SampleCountRuns, SingleTsIsTakenAsItsClassAllows) {
         ASSERT_GT(peak, 0.0);
         for (std::size_t i = 0; i < want.size(); ++i) ASSERT_NEAR(got[i], want[i], 1e-5 * peak) << "row " << i;
     }
+}
+
+// The nearfield plug-ins compute each element's pressure on samples from its
+// first arrival on; a pulse arriving there ends n fs_sim / fs samples later,
+// at a sample that the window of the pulse holds and where the pulse is taken
+// at its width, however pw was spelled: n / fs, n * (1 / fs) (a few ulps
+// shorter for some pairs: the sample was dropped, which moved glidesum by 34 %
+// of its peak for a tone burst of 29 samples at 20 MHz), or in single.  Over
+// many (fs, n) pairs, for a rectangle, a disc and a spherical cap, with the
+// scatterer on the axis (inside the face's footprint, where the plane wave
+// ends at that sample) and beside the face:
+// - a tone burst answers bit for bit alike: its decomposition does not read
+//   pw, and its value at the width is 0 (open support);
+// - a sampled signal with ts = 1 / fs and w = n / fs or n * (1 / fs): the two
+//   spellings lie at most 2 ulps apart and move only the signal's value at the
+//   sample that stands for w, by at most max |x'| |dw| <= pi / ts * n ts *
+//   2^-51 times the signal's spectral sum, below 1e-13 of its peak for n <= 40
+//   and a sine; the responses, their sums, the convolution and the derivative
+//   carry that to the output at most a few times larger, against 1e-11 of the
+//   peak allowed;
+// - ts and w in single: within 1e-5 of the peak, as
+//   SingleTsIsTakenAsItsClassAllows derives.
+TEST_F(SampleCountRuns, NearfieldPluginsAnswerAlikeForEverySpellingOfNSamples) {
+    const char* const names[] = {"glideduet", "glidechannels", "glidesum", "fluxchannels"};
+    const std::pair<const char*, Element> shapes[] = {
+        {"rectangle", rect(0.0, {1.0}, {0.0})},
+        {"disc", disc(0.6e-3, 0.0, {1.0}, {0.0})},
+        {"cap", shaped("shel", {{"radius", 1e-3}, {"rad_curvature", 8e-3}})},
+    };
+    const std::vector<std::vector<double>> places[] = {{{0.0, 0.0, 5e-3, 1.0}}, {{1.7e-3, 0.3e-3, 4e-3, 1.0}}};
+    int pairs = 0, below = 0, single_below = 0;
+    for (double fs : {20e6, 27.3e6, 50e6, 77.7e6, 100e6}) {
+        const double ts = 1.0 / fs;
+        const float single_ts = static_cast<float>(ts);
+        for (int n = 5; n <= 40; n += 7) {
+            const float single_w = static_cast<float>(n) * single_ts;
+            below += (n * ts * 4 * fs < 4 * n);
+            single_below += (static_cast<double>(single_w) * 4 * fs < 4 * n);
+            const std::vector<double> x = sine(n, fs);
+            auto tone = [&](mxArray* width) {
+                return arena.structure({{"type", arena.scalar(1)}, {"A0", arena.scalar(1)},
+                                        {"f0", arena.scalar(5.3e6)}, {"pulse_width", width}, {"B", arena.scalar(0)}});
+            };
+            mxArray* tones[] = {tone(arena.scalar(n / fs)), tone(arena.scalar(n * ts)),
+                                tone(single_scalar(arena, single_w))};
+            mxArray* signals[] = {sampled(arena, x, ts, n / fs), sampled(arena, x, ts, n * ts),
+                                  sampled_with(arena, x, single_scalar(arena, single_ts),
+                                               single_scalar(arena, single_w))};
+            for (const auto& shape : shapes) {
+                mxArray* array = transducer_array(arena, {shape.second});
+                for (const auto& place : places) {
+                    mxArray* sc = scatterers(arena, place);
+                    for (const char* name : names) {
+                        SCOPED_TRACE(std::string(name) + ", " + shape.first + ", scatterer x " +
+                                     std::to_string(place[0][0]) + ", fs " + std::to_string(fs) + ", n " +
+                                     std::to_string(n));
+                        auto answer = [&](mxArray* e) {
+                            return run(name, imaging_arguments(arena, array, array, sc, fs, 4, 1, e, e));
+                        };
+                        const std::vector<double> want = answer(tones[0]);
+                        ASSERT_GT(max_abs(want), 0.0);
+                        for (int k = 1; k < 3; ++k) ASSERT_EQ(answer(tones[k]), want) << "tone burst, spelling " << k;
+                        const std::vector<double> base = answer(signals[0]);
+                        const double peak = max_abs(base);
+                        ASSERT_GT(peak, 0.0);
+                        const double bounds[] = {0.0, 1e-11, 1e-5};
+                        for (int k = 1; k < 3; ++k) {
+                            const std::vector<double> got = answer(signals[k]);
+                            ASSERT_EQ(got.size(), base.size()) << "signal, spelling " << k;
+                            for (std::size_t i = 0; i < got.size(); ++i)
+                                ASSERT_NEAR(got[i], base[i], bounds[k] * peak) << "signal, spelling " << k << ", row "
+                                                                                << i;
+                        }
+                    }
+                }
+            }
+            ++pairs;
+        }
+    }
+    EXPECT_EQ(pairs, 30);
+    // The table reaches durations that fall short of n samples at fs_sim.
+    EXPECT_GT(below, 3);
+    EXPECT_GT(single_below, 3);
 }
 
 // Refusals compare two numbers with the digits that tell them apart, and the

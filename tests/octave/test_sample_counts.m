@@ -26,13 +26,25 @@ function test_sample_counts()
 
   % Every spelling of n samples, and a single ts with the single w it makes,
   % answer alike in every plug-in that reads the samples at 1/fs.
+  %
+  % The nearfield plug-ins end each pulse at the sample n fs_sim / fs after its
+  % arrival however w or pulse_width is spelled (29 * (1 / 20e6) dropped that
+  % sample and moved glidesum by 34 % of its peak for a tone burst): with the
+  % scatterer on the face's axis, where the plane wave ends there, and beside
+  % the face, a tone burst answers bit for bit alike; a sampled signal within
+  % 1e-11 of the peak for w = n * (1 / fs) (the signal taken at w, 2 ulps away,
+  % see test_sample_counts.cpp for the bound) and 1e-5 for ts and w in single.
+  places = {sc, struct('x', 1.7e-3, 'y', 0.3e-3, 'z', 4e-3, 'amplitude', 1)};
+  tone = @(w) struct('type', 1, 'A0', 1, 'f0', 5.3e6, 'pulse_width', w, 'B', 0);
   pairs = 0;
   below = 0;
+  short = 0;
   for fs = [20e6 27.3e6 50e6 77.7e6 100e6]
     for n = 5:7:40
       x = sin(2 * pi * 5e6 * (0:n - 1) / fs);
       single_ts = single(1 / fs);
       below = below + (n * (1 / fs) * fs < n) + (double(n * single_ts) * fs < n);
+      short = short + (n * (1 / fs) * 4 * fs < 4 * n) + (double(n * single_ts) * 4 * fs < 4 * n);
       for p = 1:3
         f = str2func(names{p});
         args = @(e) plugin_arguments({el, el, sc, m, fs, 4, 1, e, e}, pairwise(p));
@@ -44,11 +56,36 @@ function test_sample_counts()
                  class(e{1}.w));
         end
       end
+      for p = 4:7
+        f = str2func(names{p});
+        for s = places
+          args = @(e) plugin_arguments({el, el, s{1}, m, fs, 4, 1, e, e}, pairwise(p));
+          a = args(tone(n / fs));
+          want = f(a{:});
+          assert(max(abs(want(:))) > 0);
+          for w = {n * (1 / fs), n * single_ts}
+            a = args(tone(w{1}));
+            assert(isequal(f(a{:}), want), '%s: fs %g, n %d, tone burst of %s width answers differently', ...
+                   names{p}, fs, n, class(w{1}));
+          end
+          a = args(sampled(x, 1 / fs, n / fs));
+          want = f(a{:});
+          peak = max(abs(want(:)));
+          assert(peak > 0);
+          spellings = {sampled(x, 1 / fs, n * (1 / fs)), 1e-11; sampled(x, single_ts, n * single_ts), 1e-5};
+          for k = 1:2
+            a = args(spellings{k, 1});
+            assert(max(abs(f(a{:})(:) - want(:))) <= spellings{k, 2} * peak, ...
+                   '%s: fs %g, n %d, w %s answers differently', names{p}, fs, n, class(spellings{k, 1}.w));
+          end
+        end
+      end
       pairs = pairs + 1;
     end
   end
   assert(pairs == 30);
   assert(below > 5, 'the table reaches no quotient below its integer');
+  assert(short > 5, 'the table reaches no duration below n samples at fs_sim');
 
   % A 30-sample signal with w = 30/fs and ts = single(1/fs): the samples span
   % 30 single(1/fs), 6.1e-9 short of w, within single's precision; the
