@@ -11,10 +11,11 @@ function readme_sampling_rules()
 %   traces those of the double ts to 1e-6 of the peak: single precision moves
 %   nothing but ts itself), a ts 2e-9 from 1/fs is refused and one 0.5e-9 from it
 %   taken.
-% - durations: w = n/fs, n*ts and n*(1/fs) of a sampled pulse give bitwise equal
-%   traces, and pulse_width = n/fs and n*(1/fs) of a tone burst traces equal to
-%   1e-12 of the peak (its value at its last instant, the pulse width, moves by
-%   rounding), in echosum, glidesum and fluxchannels, for n = 7 to 40 at 20, 30 and 50 MHz (the products
+% - durations: w = n/fs, n*ts and n*(1/fs) of a sampled pulse and pulse_width =
+%   n/fs and n*(1/fs) of a tone burst give traces of the same rows, equal to 1e-12
+%   of the peak (the pulse is taken at its own width at its last instant, and the
+%   spellings of the width differ by an ulp or two), in echosum, glidesum and
+%   fluxchannels, for n = 7 to 40 at 20, 30 and 50 MHz (the products
 %   n*(1/fs) fall a rounding below n/fs for many of these), with the scatterer
 %   over the element's face.
   m = readme_medium(1540, 1000);
@@ -91,11 +92,7 @@ function readme_sampling_rules()
           burst{k} = feval(name{1}, el, el, over, m, fs, 6, 1, p, p);
         end
         tried = tried + 1;
-        % A tone burst's last instant is its pulse width, whose spellings differ
-        % by an ulp: its value there moves by rounding.
-        same_burst = isequal(size(burst{1}), size(burst{2})) && ...
-                     max(abs(burst{1}(:) - burst{2}(:))) <= 1e-12 * max(abs(burst{1}(:)));
-        if ~isequal(out{1}, out{2}, out{3}) || ~same_burst
+        if ~(alike(out{1}, out{2}) && alike(out{1}, out{3}) && alike(burst{1}, burst{2}))
           differing{end + 1} = sprintf('%s n = %d at %g MHz', name{1}, n, fs / 1e6);
         end
       end
@@ -104,4 +101,9 @@ function readme_sampling_rules()
   printf(' %d of %d (plug-in, fs, n) differ%s\n', numel(differing), tried, ...
          sprintf(' %s;', differing{1:min(end, 5)}));
   readme_holds('counts as n samples', isempty(differing), sprintf('%d of %d differ', numel(differing), tried));
+end
+
+% Whether two traces have the same size and values to 1e-12 of the first's peak.
+function ok = alike(a, b)
+  ok = isequal(size(a), size(b)) && max(abs(a(:) - b(:))) <= 1e-12 * max(abs(a(:)));
 end
