@@ -252,7 +252,13 @@ double excitation_steps(const ExcitationFunction& x, double dt) {
 
 double excitation_instant(const ExcitationFunction& x, int i, double dt) {
     const double t = i * dt;
-    return t > x.pulse_width ? x.pulse_width : t;
+    if (t > x.pulse_width) return x.pulse_width;
+    // Only an instant within a sample of the pulse width can stand for it.
+    if (x.pulse_width - t >= dt) return t;
+    // The instant whose count is the pulse width's, within rounding on either
+    // side, is taken at the pulse width itself, so that the end of the pulse's
+    // support decides alike however the width was spelled.
+    return pulse_end(x, x.pulse_width / dt).width_sample == i ? x.pulse_width : t;
 }
 
 double window_end(double stop, double rate, const ExcitationFunction* x) {

@@ -128,9 +128,11 @@ const double kMostExcitationSteps = 1073741823.0;
 // n * ts, n / fs and n * (1 / fs) give n alike; negative or NaN when x has none.
 double excitation_steps(const ExcitationFunction& x, double dt);
 
-// The sampling instant i * dt of excitation x, held at its pulse width when it
-// lies beyond it (only the last instant can, by rounding, when excitation_steps
-// counted a quotient just below an integer as that integer).
+// The sampling instant i * dt of excitation x, taken at its pulse width when it
+// stands for it: when it lies beyond it (only the last instant can, by
+// rounding, when excitation_steps counted a quotient just below an integer as
+// that integer), and when i is the count pw / dt within rounding of which lies
+// on either side (pulse_end's width_sample).
 double excitation_instant(const ExcitationFunction& x, int i, double dt);
 
 // The first sample at or after time stop at rate, ceil(stop * rate), a product

@@ -36,6 +36,7 @@ function test_sample_counts()
   % see test_sample_counts.cpp for the bound) and 1e-5 for ts and w in single.
   places = {sc, struct('x', 1.7e-3, 'y', 0.3e-3, 'z', 4e-3, 'amplitude', 1)};
   tone = @(w) struct('type', 1, 'A0', 1, 'f0', 5.3e6, 'pulse_width', w, 'B', 0);
+  tcubed = @(w) struct('type', 3, 'A0', 1, 'f0', 5e6, 'pulse_width', w, 'B', 3e6);
   pairs = 0;
   below = 0;
   short = 0;
@@ -54,6 +55,24 @@ function test_sample_counts()
           a = args(e{1});
           assert(isequal(f(a{:}), want), '%s: fs %g, n %d, w %s answers differently', names{p}, fs, n, ...
                  class(e{1}.w));
+        end
+        % An analytic pulse's last instant is its width however spelled (a tone
+        % burst's and a T-cubed pulse's derivative do not vanish there, so an
+        % instant on the wrong side of it moved the echo by up to 10 times its
+        % peak): the traces differ only as the widths' values do, within the
+        % bounds of the sampled signals above.
+        for pulse = {tone, tcubed}
+          a = args(pulse{1}(n / fs));
+          want = f(a{:});
+          peak = max(abs(want(:)));
+          assert(peak > 0);
+          for w = {n * (1 / fs), 1e-11; n * single_ts, 1e-5}'
+            a = args(pulse{1}(w{1}));
+            got = f(a{:});
+            assert(isequal(size(got), size(want)) && max(abs(got(:) - want(:))) <= w{2} * peak, ...
+                   '%s: fs %g, n %d, type %d pulse of %s width answers differently', names{p}, fs, n, ...
+                   a{8}.type, class(w{1}));
+          end
         end
       end
       for p = 4:7
