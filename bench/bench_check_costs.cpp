@@ -3,7 +3,9 @@
 // rectangles) focused at 20 mm on one A-line, scatterers 8-32 mm deep, ndiv 6,
 // fs 50 MHz: fluxchannels and glidechannels with a t-cubed pulse (B = 1e7, every
 // delay of every node checked against the decomposition's range), echochannels
-// with a Hanning pulse (every fft, ifft and gradient result checked); and
+// with a Hanning pulse of 0.61 us (every fft, ifft and gradient result checked;
+// 30.5 samples, which every build counts alike, where 0.6 us, a quotient of
+// 29.999999999999996, counts as 30 here and as 29 in earlier builds); and
 // warmfield on a 64^3 grid, 50 sweeps (input and output scanned).
 //   bench_check_costs [workload|all [scatterers [plug-in folder]]]
 // Prints the time of the second call of each (the first warms up).  The plug-in
@@ -62,7 +64,7 @@ mxArray* scatterers(int n) {
 
 mxArray* pulse(int type) {
     const char* names[] = {"type", "A0", "f0", "pulse_width", "B"};
-    const double tcubed[] = {3, 1, 5e6, 1.5e-6, 1e7}, hanning[] = {2, 1, 5e6, 0.6e-6, 0};
+    const double tcubed[] = {3, 1, 5e6, 1.5e-6, 1e7}, hanning[] = {2, 1, 5e6, 0.61e-6, 0};
     const double* v = type == 3 ? tcubed : hanning;
     mxArray* s = mxCreateStructMatrix(1, 1, 5, names);
     for (int i = 0; i < 5; ++i) mxSetField(s, 0, names[i], scalar(v[i]));

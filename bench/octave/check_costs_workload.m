@@ -3,7 +3,7 @@ function out = check_costs_workload(name, scatterers)
 % bench/bench_check_costs.cpp runs it on the project's host: 64 elements of a
 % 5 MHz linear array (pitch lambda/2, 0.9 pitch x 5 mm rectangles) focused at
 % 20 mm on one A-line, scatterers 8-32 mm deep, ndiv 6, fs 50 MHz, a t-cubed
-% pulse (B = 1e7) for fluxchannels and glidechannels, a Hanning pulse for
+% pulse (B = 1e7) for fluxchannels and glidechannels, a Hanning pulse (0.61 us) for
 % echochannels; warmfield on a 64^3 grid, 50 sweeps.
   c = 1540; f0 = 5e6; pitch = c / f0 / 2; nelem = 64; focus = 20e-3;
   xe = ((0:nelem - 1) - (nelem - 1) / 2) * pitch;
@@ -25,7 +25,7 @@ function out = check_costs_workload(name, scatterers)
   sc = struct('x', num2cell(4e-3 * sin(k * 2.4)), 'y', 0, ...
               'z', num2cell(8e-3 + 24e-3 * mod(k * 0.618034, 1)), 'amplitude', 1);
   if strcmp(name, 'echochannels')
-    pulse = struct('type', 2, 'A0', 1, 'f0', f0, 'pulse_width', 0.6e-6, 'B', 0);
+    pulse = struct('type', 2, 'A0', 1, 'f0', f0, 'pulse_width', 0.61e-6, 'B', 0);
   else
     pulse = struct('type', 3, 'A0', 1, 'f0', f0, 'pulse_width', 1.5e-6, 'B', 1e7);
   end
