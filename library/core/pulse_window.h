@@ -45,4 +45,23 @@ PulseEnd pulse_end(const ExcitationFunction& x, double q, double precision = 0.0
 double pulse_value(const ExcitationFunction& x, const PulseEnd& e, double k, double s);
 double pulse_derivative(const ExcitationFunction& x, const PulseEnd& e, double k, double s);
 
+// The last sampling instant of excitation x (pulse width pw) at interval dt,
+// counted in intervals: trunc(pw / dt), a quotient within rounding
+// (duration_rounding) below an integer counting as that integer, so that pw =
+// n * ts, n / fs and n * (1 / fs) give n alike; negative or NaN when x has none.
+double excitation_steps(const ExcitationFunction& x, double dt);
+
+// The sampling instant i * dt of excitation x, taken at its pulse width when it
+// stands for it: when it lies beyond it (only the last instant can, by
+// rounding, when excitation_steps counted a quotient just below an integer as
+// that integer), and when i is the count pw / dt within rounding of which lies
+// on either side (pulse_end's width_sample).
+double excitation_instant(const ExcitationFunction& x, int i, double dt);
+
+// The first sample at or after time stop at rate, ceil(stop * rate), a product
+// within rounding (duration_rounding(x)) above an integer counting as that
+// integer: the end of a window that ends the duration of excitation x after
+// an arrival time.
+double window_end(double stop, double rate, const ExcitationFunction* x);
+
 #endif

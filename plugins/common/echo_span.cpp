@@ -3,6 +3,7 @@
 #include "cw_frame.h"
 #include "run_memory.h"
 
+#include "core/pulse_window.h"
 #include "core/excitation_function.h"
 #include "core/numeric_helpers.h"
 #include "core/scatterer.h"

@@ -1,4 +1,5 @@
 #include "imaging_arguments.h"
+#include "core/pulse_window.h"
 #include "core/mex_arrays.h"
 
 #include "arguments.h"
@@ -244,25 +245,6 @@ void check_sampled_excitations(const ImagingCall& call, SampledPulseUse use) {
             }
         }
     }
-}
-
-double excitation_steps(const ExcitationFunction& x, double dt) {
-    return whole_trunc(x.pulse_width / dt, duration_rounding(&x));
-}
-
-double excitation_instant(const ExcitationFunction& x, int i, double dt) {
-    const double t = i * dt;
-    if (t > x.pulse_width) return x.pulse_width;
-    // Only an instant within a sample of the pulse width can stand for it.
-    if (x.pulse_width - t >= dt) return t;
-    // The instant whose count is the pulse width's, within rounding on either
-    // side, is taken at the pulse width itself, so that the end of the pulse's
-    // support decides alike however the width was spelled.
-    return pulse_end(x, x.pulse_width / dt).width_sample == i ? x.pulse_width : t;
-}
-
-double window_end(double stop, double rate, const ExcitationFunction* x) {
-    return whole_ceil(stop * rate, duration_rounding(x));
 }
 
 namespace {

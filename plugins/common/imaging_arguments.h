@@ -10,7 +10,6 @@
 #include "core/coordinate_grid.h"
 #include "core/medium.h"
 #include "core/numerical_integration.h"
-#include "core/pulse_window.h"
 #include "core/time_samples.h"
 
 #include <cstddef>
@@ -121,25 +120,6 @@ void check_sampled_excitations(const ImagingCall& call, SampledPulseUse use);
 
 // The largest number of sampling intervals an excitation's samples may span.
 const double kMostExcitationSteps = 1073741823.0;
-
-// The last sampling instant of excitation x (pulse width pw) at interval dt,
-// counted in intervals: trunc(pw / dt), a quotient within rounding
-// (duration_rounding) below an integer counting as that integer, so that pw =
-// n * ts, n / fs and n * (1 / fs) give n alike; negative or NaN when x has none.
-double excitation_steps(const ExcitationFunction& x, double dt);
-
-// The sampling instant i * dt of excitation x, taken at its pulse width when it
-// stands for it: when it lies beyond it (only the last instant can, by
-// rounding, when excitation_steps counted a quotient just below an integer as
-// that integer), and when i is the count pw / dt within rounding of which lies
-// on either side (pulse_end's width_sample).
-double excitation_instant(const ExcitationFunction& x, int i, double dt);
-
-// The first sample at or after time stop at rate, ceil(stop * rate), a product
-// within rounding (duration_rounding(x)) above an integer counting as that
-// integer: the end of a window that ends the duration of excitation x after
-// an arrival time.
-double window_end(double stop, double rate, const ExcitationFunction* x);
 
 // Ends the call, by check_excitation_samples, when an analytic pulse of either
 // side gives a value that is not a finite number: its A0 and f0, and its value

@@ -2,6 +2,7 @@
 
 #include "trace_convolution.h"
 
+#include "core/pulse_window.h"
 #include "core/excitation_function.h"
 #include "core/matlab_calls.h"
 #include "core/mex_arrays.h"
