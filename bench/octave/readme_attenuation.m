@@ -22,7 +22,7 @@ function readme_attenuation()
     args{4} = lossy;
     b = feval(name{1}, args{:});
     printf(' %-13s largest difference %.1e of the peak\n', name{1}, max(abs(a(:) - b(:))) / max(abs(a(:))));
-    readme_holds('(with 0 and 1 dB/(cm·MHz) all seven return the same traces)', isequal(a, b), name{1});
+    readme_holds('The imaging plug-ins ignore `attenuationdBcmMHz`', isequal(a, b), [name{1} ': the same traces with 0 and 1 dB/(cm·MHz)']);
   end
 
   printf('loss at 50 mm with 1 dB/(cm MHz) in the CW plug-ins:\n');

@@ -5,14 +5,27 @@ function readme_calling()
 % without it, bitwise; 0 warns not.  An analytic excitation without B (a Hanning
 % pulse) is refused with the message quoted; a structure with a "signal" field is
 % read as a sampled pulse without the analytic fields and gives the same traces
-% when analytic fields of another pulse are added.  The rows of every imaging
+% when analytic fields of another pulse are added.  The pulse shapes: each type's
+% formula sampled from t = 0 at ts = 1/fs (fs = 200 MHz, 40 samples a cycle; 5 MHz,
+% three cycles, the T-cubed pulse with B = 3 / pulse width) and given as a sampled
+% pulse gives fluxchannels' and glidesum's traces of the analytic pulse to 1 % of
+% the peak (1e-3 for the T-cubed pulse; the samples moved by one, 0.2 of a cycle,
+% differ by 30 %), and echosum's to 5 % (4 % for the tone burst, whose derivative
+% jumps at its ends: echosum differences a sampled pulse and samples the analytic
+% one's derivative); A0 scales each side's traces.  clip_threshold: the echo plug-ins give
+% the same traces with 0 and 0.5, the others do not, and a negative value acts as
+% 10^(value/10); 1 is refused.  The argument forms: without an output each plug-in
+% is refused with the message quoted; echoduet takes exactly 10 arguments, glideduet
+% 10 or 11, dec_factor before fs_sim (dec_factor 2 with fs_sim 8 fs keeps every other
+% row of dec_factor 1 with fs_sim 8 fs, which differs from the default fs_sim's).  The
+% rows of every imaging
 % plug-in's output: R = 2 ceil(Ns / dec_factor), Ns = fs (the latest transmit end
 % plus the latest receive end, an element's end being its delay plus r_far / c plus
 % its pulse width), for a 1 x 2 mm rectangle transmitting and a 1 x 0.5 mm one 4 mm
 % beside it receiving, scatterers at 5 and 12 mm, two A-lines of delays 0 and
 % 0.13 us (transmit) and 0.07 us and 0 (receive), fs = 100 MHz, dec_factor 1 and 3;
 % the rows past R/2 are zeros (in the echo plug-ins to 1e-14 of the peak: their
-% transforms leave rounding there) and the echoes reach into the rows before.
+% transforms leave rounding there).
   m = readme_medium(1540, 1000);
   printf('The display flag of the CW plug-ins:\n');
   rect = struct('shape', 'rect', 'width', 1e-3, 'height', 2e-3, 'center', [0 0 0], 'euler', [0 0 0]);
@@ -61,6 +74,84 @@ function readme_calling()
                  isequal(a, b) && any(a(:)), name{1});
   end
 
+  printf('Pulse shapes, A0 and clip_threshold:\n');
+  fs = 200e6; f0 = 5e6; pw = 3 / f0;
+  t = (0:round(pw * fs) - 1) / fs;
+  shapes = {1, sin(2 * pi * f0 * t), 0; 2, (1 - cos(2 * pi * t / pw)) .* sin(2 * pi * f0 * t), 0; ...
+            3, t .^ 3 .* exp(-3 / pw * t) .* sin(2 * pi * f0 * t), 3 / pw};
+  sc = struct('x', 0, 'y', 0, 'z', 5e-3, 'amplitude', 1);
+  for k = 1:rows(shapes)
+    analytic = struct('type', shapes{k, 1}, 'A0', 1, 'f0', f0, 'pulse_width', pw, 'B', shapes{k, 3});
+    sampled = struct('signal', shapes{k, 2}, 'ts', 1 / fs, 'w', pw, 'clip_threshold', 0);
+    moved = sampled;
+    moved.signal = [0, shapes{k, 2}(1:end - 1)];
+    for name = {'fluxchannels', 'glidesum', 'echosum'}
+      a = feval(name{1}, el, el, sc, m, fs, 6, 1, analytic, analytic);
+      d = relative(feval(name{1}, el, el, sc, m, fs, 6, 1, sampled, sampled), a);
+      dm = relative(feval(name{1}, el, el, sc, m, fs, 6, 1, moved, moved), a);
+      bound = ifelse(strcmp(name{1}, 'echosum'), 0.05, 0.01);
+      printf(' type %d, %-12s sampled against analytic %.2g of the peak (moved by a sample %.2g)\n', shapes{k, 1}, name{1}, d, dm);
+      readme_holds('the pulse is A0·sin(2π·f0·t) (type 1, tone burst), A0·(1 − cos(2π·t/`pulse_width`))·sin(2π·f0·t) (2, Hanning) or A0·t³·e^(−B·t)·sin(2π·f0·t)', ...
+                   d <= bound && dm > 0.2, sprintf('type %d, %s: %.2g of the peak', shapes{k, 1}, name{1}, d));
+      readme_holds('`signal` holds samples of the excitation from t = 0, spaced `ts`', d <= bound && dm > 0.2, ...
+                   sprintf('type %d, %s: one sample later %.2g of the peak', shapes{k, 1}, name{1}, dm));
+    end
+  end
+  hann = struct('type', 2, 'A0', 1, 'f0', f0, 'pulse_width', pw, 'B', 0);
+  for name = imaging_plugins()
+    args = {el, el, sc, m, fs, 6, 1, hann, hann};
+    extra = ifelse(any(strcmp(name{1}, {'echoduet', 'glideduet'})), {1}, {});
+    a = feval(name{1}, args{:}, extra{:});
+    tx = hann; tx.A0 = 2; rx = hann; rx.A0 = 3;
+    b = feval(name{1}, el, el, sc, m, fs, 6, 1, tx, rx, extra{:});
+    readme_holds('`rf` is proportional to each side''s `A0`', relative(b, 6 * a) <= 1e-12, ...
+                 sprintf('%s: A0 2 and 3 give 6 times the traces to %.1e', name{1}, relative(b, 6 * a)));
+    clip = @(c) struct('signal', shapes{2, 2}, 'ts', 1 / fs, 'w', pw, 'clip_threshold', c);
+    c0 = feval(name{1}, el, el, sc, m, fs, 6, 1, clip(0), clip(0), extra{:});
+    c5 = feval(name{1}, el, el, sc, m, fs, 6, 1, clip(0.5), clip(0.5), extra{:});
+    db = feval(name{1}, el, el, sc, m, fs, 6, 1, clip(-3), clip(-3), extra{:});
+    linear = feval(name{1}, el, el, sc, m, fs, 6, 1, clip(10 ^ -0.3), clip(10 ^ -0.3), extra{:});
+    echo = strncmp(name{1}, 'echo', 4);
+    printf(' %-13s clip_threshold 0.5 against 0: %.2g of the peak; -3 against 10^-0.3: equal %d\n', name{1}, ...
+           relative(c5, c0), isequal(db, linear));
+    readme_holds('keep the bins stronger than `clip_threshold` times the strongest (10^(`clip_threshold`/10) times when it is negative; 0 keeps all, 1 or more is refused), which the `echo` plug-ins ignore', ...
+                 ifelse(echo, isequal(c0, c5), relative(c5, c0) > 1e-3) && isequal(db, linear) && ...
+                 ~isempty(strfind(refusal(name{1}, {el, el, sc, m, fs, 6, 1, clip(1), clip(1), extra{:}}), ...
+                                  'Excitation function field "clip_threshold" must be less than 1')), name{1});
+  end
+
+  printf('Argument forms:\n');
+  grid = struct('coordinates', [0 0 10e-3]);
+  outputs = {'floatwave', {rect, grid, m, 8, 1e6}; 'lanewave', {rect, grid, m, 8, 1e6}; ...
+             'taperwave', {disc(1), grid, m, 8, 1e6, 0}; 'warmfield', {ones(4, 4, 4), m, 1e-3, 1e-3, 1e-3, 3}};
+  for name = imaging_plugins()
+    extra = ifelse(any(strcmp(name{1}, {'echoduet', 'glideduet'})), {1}, {});
+    outputs(end + 1, :) = {name{1}, [{el, el, sc, m, fs, 6, 1, hann, hann}, extra]};
+  end
+  for k = 1:rows(outputs)
+    message = '';
+    try
+      feval(outputs{k, 1}, outputs{k, 2}{:});
+    catch err
+      message = err.message;
+    end
+    want = ifelse(numel(outputs{k, 2}) > 7, 'This function requires one or two output parameters.', ...
+                  'This function requires exactly one output parameter.');
+    printf(' %s without an output: "%s"\n', outputs{k, 1}, message);
+    readme_holds('Every plug-in must have its output assigned: without it a call ends with "This function requires one or two output parameters." ("exactly one output parameter." for the CW plug-ins and `warmfield`)', ...
+                 strcmp(message, [outputs{k, 1} ': ' want]), message);
+  end
+  args = {el, el, sc, m, fs, 6, 1, hann, hann};
+  counts = {refusal('echoduet', args), refusal('echoduet', [args, {1, 4 * fs}]), refusal('glideduet', args)};
+  full = glideduet(args{:}, 1, 8 * fs);
+  decimated = glideduet(args{:}, 2, 8 * fs);
+  printf(' echoduet with 9 and 11 arguments: "%s", "%s"; glideduet with 9: "%s"\n', counts{:});
+  readme_holds('`echoduet` exactly one more, `dec_factor`, and `glideduet` `..., rx_pulse, dec_factor[, fs_sim]`', ...
+               all(cellfun(@(x) ~isempty(strfind(x, 'requires 10')), counts(1:2))) && ...
+               ~isempty(strfind(counts{3}, 'requires 10 or 11')) && ...
+               relative(decimated, full(1:2:end)) <= 1e-12 && ~isequal(full, glideduet(args{:}, 1)), ...
+               'echoduet 10 arguments only; glideduet dec_factor 2 with fs_sim 8 fs keeps every other row of dec_factor 1');
+
   printf('Rows of the output:\n');
   tx = readme_element('rect', [1e-3 2e-3]);
   rx = readme_element('rect', [1e-3 0.5e-3]);
@@ -91,11 +182,33 @@ function readme_calling()
       last = find(any(values > rounding, 2), 1, 'last');
       printf(' %-13s dec_factor %d: %d rows (2 ceil(Ns/dec) = %d), last row not zero %d\n', name{1}, dec, ...
              rows(rf), R, last);
-      readme_holds('R = 2·ceil(Ns/`dec_factor`)', rows(rf) == R, sprintf('%s, dec_factor %d: %d rows', name{1}, dec, rows(rf)));
-      readme_holds('the second half of the rows is zeros (the `echo` plug-ins leave rounding there', last <= R / 2 && last > R / 2 - 10, ...
+      readme_holds('It has R = 2·ceil(Ns/`dec_factor`) rows', rows(rf) == R, sprintf('%s, dec_factor %d: %d rows', name{1}, dec, rows(rf)));
+      readme_holds('the rows past R/2 are zeros (the `echo` plug-ins leave rounding there', last <= R / 2, ...
                    sprintf('%s, dec_factor %d: last row not zero %d of %d', name{1}, dec, last, rows(rf)));
     end
   end
+end
+
+% Largest difference of a from b over the peak of b, the shorter padded with zeros.
+function d = relative(a, b)
+  n = max(rows(a), rows(b));
+  a = postpad(a, n);
+  b = postpad(b, n);
+  d = max(abs(a(:) - b(:))) / max(abs(b(:)));
+end
+
+% The message with which name refuses args ('' when it computes).
+function message = refusal(name, args)
+  message = '';
+  try
+    rf = feval(name, args{:}); %#ok<NASGU>
+  catch err
+    message = err.message;
+  end
+end
+
+function r = ifelse(c, a, b)
+  if c, r = a; else, r = b; end
 end
 
 % Calls name with args, returning its first output, the text of the warning it

@@ -1,7 +1,7 @@
 function readme_cw_precision()
 % README_CW_PRECISION  floatwave and lanewave (single precision) against the
 % library's double-precision CW method (rect_probe 'fnm_cw', same quadrature) for
-% one rectangle at 1 MHz in a lossless medium (c = 1500 m/s, rho = 1000 kg/m^3),
+% one rectangle at 1 MHz in a lossless medium (c = 1540 m/s, rho = 1000 kg/m^3),
 % unit amplitude, ndiv = 16.  Errors are absolute, in units of rho*c, or relative to
 % the field; kr is k times the distance from the element's centre.
 %  - Squares 0.5 to 10 mm wide on their axis: 201 points spread evenly within +-1 %
@@ -9,16 +9,23 @@ function readme_cw_precision()
 %  - 1 x 2 mm (width along x) on its axis: 201 points within +-1 % of kr = 1e3 and
 %    1e4 (also printed at 3e3, with medians); then 40 points per 1 % of kr from 1e4
 %    to 1e7 for where floatwave returns 0 at every point and what lanewave returns.
-%  - 1 x 2 mm off the axis: the absolute bound over 71 angles from 0.3 to 1 rad and
-%    300 values of kr per decade from 1e2 to 1e7, in the x-z and in the y-z plane,
-%    and per plane at kr = 1e5, 1e6 and 1e7 over the 71 angles times 201 points
-%    within +-1 % of kr and 20000 random points (angle 0.3 to 1 rad, kr within
-%    +-1 %); the relative figures are the largest over those of the x-z plane.  In the y-z plane the 2 mm side spans 1.33 wavelengths
-%    and the field has a null at asin(0.75) = 0.85 rad, near which the relative
-%    error has no bound: its largest value there is printed.
+%  - 1 x 2 mm off the axis, on both sides of it (angles of either sign) in the x-z
+%    and in the y-z plane: the absolute bound over 71 angles from 0.3 to 1 rad and
+%    300 values of kr per decade from 1e2 to 1e7, and at kr = 1e5, 1e6 and 1e7 the
+%    error relative to the field over the 71 angles times 201 points within +-1 %
+%    of kr and 20000 random points (angle 0.3 to 1 rad, kr within +-1 %) per plane
+%    and side.  The absolute error does not grow with kr, so relative to the field
+%    it grows as the field falls off, as kr: the relative figures are the largest
+%    in the x-z plane (the 1 mm side, 0.65 wavelengths: no null), both sides.  In
+%    the y-z plane the 2 mm side spans 1.30 wavelengths and the field has a null at
+%    asin(c / (f0 2 mm)) = 0.88 rad, near which the relative error has no bound;
+%    from about 0.75 rad on the field there is several times weaker than in the x-z
+%    plane and the relative error as many times larger (4 % at 1 rad at kr = 1e5):
+%    the largest within 0.02 rad of the null and the largest over the plane are
+%    printed.
 %  - The far-field value on the axis, rho c |w| k S / (2 pi r), against the
 %    double-precision method at 400 values of kr from 1e3 to 1e7.
-  c = 1500; rho = 1000; f0 = 1e6; k = 2 * pi * f0 / c; ndiv = 16;
+  c = 1540; rho = 1000; f0 = 1e6; k = 2 * pi * f0 / c; ndiv = 16;
   m = readme_medium(c, rho);
   spread = linspace(0.99, 1.01, 201)';
   printf('floatwave, lanewave: error against the double-precision method (f0 = 1 MHz, ndiv = %d)\n', ndiv);
@@ -31,8 +38,7 @@ function readme_cw_precision()
            1e3 * s, 1e3 * s, max(a(:, 1)), 100 * max(r(:, 1)), max(a(:, 2)), 100 * max(r(:, 2)));
     worst_abs = max(worst_abs, max(a, [], 1));
   end
-  readme_check('The error is at most {7.1e-5}·ρc|w| at kr = 1e3 on the axis of squares 0.5 to 10 mm wide', ...
-               max(worst_abs));
+  printf('  at most %.2g rho*c over these\n', max(worst_abs));
 
   sz = [1e-3 2e-3];
   printf(' 1 x 2 mm element on its axis, relative error (median, largest):\n');
@@ -44,8 +50,8 @@ function readme_cw_precision()
     printf('  kr = %.0e: floatwave %.3g %%, %.3g %%; lanewave %.3g %%, %.3g %%\n', krs(j), 100 * median(r(:, 1)), ...
            top(j, 1), 100 * median(r(:, 2)), top(j, 2));
   end
-  readme_check('at most {0.92} % of the field at kr = 1e3', max(top(1, :)));
-  readme_check('and {250} % at 1e4', max(top(3, :)));
+  readme_check('{1.1} % of the field at kr = 1e3', max(top(1, :)));
+  readme_check('and {100} % at 1e4', max(top(3, :)));
 
   % Far out on the axis: where floatwave returns exactly 0, and what lanewave returns.
   kr = logspace(4, 7, 3 * 40 * 231)';
@@ -61,14 +67,15 @@ function readme_cw_precision()
          kr(find(fw == 0, 1)), last_nonzero);
   printf('  lanewave / field: %.3g at most from 3e4 to 1.3e5; from 1.3e5 on %.3g to %.3g\n', ...
          max(ratio(kr >= 3e4 & kr < 1.3e5)), min(ratio(wild)), max(ratio(wild)));
-  readme_check('and from {2.4e4} on `floatwave` returns 0', last_nonzero);
+  readme_check('from {2.3e4} on `floatwave` returns 0', last_nonzero);
   readme_holds('from 1.3e5 on `lanewave` up to about 1e6 times the field', any(ratio(wild) >= 10), ...
                sprintf('largest %.3g times the field', max(ratio(wild))));
   readme_check('from 1.3e5 on `lanewave` up to about {1e6} times the field', max(ratio(wild)));
 
-  % Off the axis, in both planes: the absolute error stays small, so relative to
-  % the field it grows, without bound near a null of the field.
-  theta = linspace(0.3, 1, 71);
+  % Off the axis, in both planes and on both sides: the absolute error stays small,
+  % so relative to the field it grows, without bound near a null of the field.
+  theta = [-fliplr(linspace(0.3, 1, 71)), linspace(0.3, 1, 71)];
+  null = asin(c / f0 / sz(2));
   kr = logspace(2, 7, 5 * 300 + 1)';
   [T, KR] = meshgrid(theta, kr);
   worst = 0;
@@ -77,27 +84,34 @@ function readme_cw_precision()
   end
   rand('seed', 1);
   n = 20000;
-  relative = zeros(2, 3);
+  [away, yz, near] = deal(zeros(1, 3));
   [T, S] = meshgrid(theta, spread);
   for plane = 1:2
     for j = 1:3
       kr = 10 ^ (4 + j);
-      [a, r] = errors(sz, [in_plane(plane, T(:), kr / k * S(:)); ...
-                           in_plane(plane, 0.3 + 0.7 * rand(n, 1), kr / k * (0.99 + 0.02 * rand(n, 1)))], ...
-                      m, ndiv, f0, c, rho);
+      angles = [T(:); (0.3 + 0.7 * rand(n, 1)) .* sign(rand(n, 1) - 0.5)];
+      pts = in_plane(plane, angles, kr / k * [S(:); 0.99 + 0.02 * rand(n, 1)]);
+      [a, r] = errors(sz, pts, m, ndiv, f0, c, rho);
+      r = max(r, [], 2);
       worst = max(worst, max(a(:)));
-      relative(plane, j) = max(r(:));
+      if plane == 1
+        away(j) = max(r);
+      else
+        yz(j) = max(r);
+        near(j) = max(r(abs(abs(angles) - null) <= 0.02));
+      end
     end
   end
-  printf(' off the axis (0.3 to 1 rad), kr = 1e2 to 1e7, x-z and y-z plane: at most %.2g rho*c\n', worst);
-  printf('  relative to the field at kr = 1e5, 1e6, 1e7: x-z plane %.3g, %.3g, %.3g; y-z plane %.3g, %.3g, %.3g\n', ...
-         relative(1, :), relative(2, :));
+  printf(' off the axis (0.3 to 1 rad either side), kr = 1e2 to 1e7, x-z and y-z plane: at most %.2g rho*c\n', worst);
+  printf('  relative to the field at kr = 1e5, 1e6, 1e7: x-z plane %.3g, %.3g, %.3g; y-z plane %.3g, %.3g, %.3g, within 0.02 rad of the null at %.3f rad %.3g, %.3g, %.3g\n', ...
+         away, yz, null, near);
   readme_check('it stays below {1.2e-6}·ρc|w| up to kr = 1e7', worst, 'at most');
-  readme_check('in the x–z plane up to {1.9} % of the field at kr = 1e5', 100 * relative(1, 1));
-  readme_check('{16} % at 1e6', 100 * relative(1, 2));
-  readme_check('and {2.0} times it at 1e7', relative(1, 3));
-  readme_holds('near a null (y–z plane, 0.85 rad) any multiple', relative(2, 1) > 1, ...
-               sprintf('y-z plane at kr = 1e5: up to %.3g times the field', relative(2, 1)));
+  readme_check('in the x–z plane up to {1.7} % of the field at kr = 1e5', 100 * away(1));
+  readme_check('{16} % at 1e6', 100 * away(2));
+  readme_check('and {1.7} times it at 1e7', away(3));
+  readme_holds('more where the field is weaker, without bound at a null', min(near) > 10 && all(yz > away), ...
+               sprintf('y-z plane up to %.3g, %.3g, %.3g times the field, within 0.02 rad of its null %.3g, %.3g, %.3g', yz, near));
+  readme_check('without bound at a null ({0.88} rad in the y–z plane)', null);
 
   % What to use instead far out on the axis: the far-field value.
   kr = logspace(3, 7, 400)';

@@ -4,8 +4,8 @@ function readme_fs_sim()
 % and receiving, fs = 50 MHz, lossless medium (c = 1540 m/s), 5 MHz pulses: a
 % three-cycle Hanning pulse (smooth), a three-cycle tone burst (its slope jumps at
 % both ends) and a 3.25-cycle tone burst (it ends at its peak: its value jumps).
-% Each figure is the largest difference over the peak of fluxchannels, as the
-% scatterer moves in depth by fractions of c/fs: 64 positions (more for the pulse
+% Each figure is the largest difference over the peak of fluxchannels at the same
+% position (the README's "relative to its peak"), as the scatterer moves in depth by fractions of c/fs: 64 positions (more for the pulse
 % that jumps) and a refinement around the largest (readme_sweep): moving the
 % scatterer by x c / fs moves each element's response by x samples at fs (the echo
 % by 2x).  Setups: a 1 x 2 mm rectangle and a 0.5 mm-radius disc, scatterer on the
@@ -40,7 +40,7 @@ function readme_fs_sim()
   end
   hanning = 100 * max(worst(:, 1, :), [], 1);
   jump = 100 * worst(:, 3, :);
-  readme_check('three-cycle Hanning pulses differ by at most {0.77} % of the peak', hanning(1));
+  readme_check('three-cycle Hanning pulses differ by at most {0.77} %', hanning(1));
   for k = 1:numel(mults)
     readme_check('by {48} % (1 × 2 mm rectangle)', jump(1, 1, k));
     readme_check('and {240} % (0.5 mm-radius disc) at every `fs_sim` from 4·`fs` to 64·`fs`', jump(2, 1, k));

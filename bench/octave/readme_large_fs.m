@@ -15,7 +15,6 @@ function readme_large_fs()
   printf('fs = 1e15 Hz: sample 2^31 - 1 at %.2f us; scatterer 5 mm deep, %.2f us away:\n', ...
          1e6 * last / 1e15, 1e6 * 5e-3 / c);
   readme_check('(at `fs` = 1e15 Hz that is {2.15} µs', 1e6 * last / 1e15);
-  readme_check('less than the {3.25} µs to a scatterer 5 mm deep', 1e6 * 5e-3 / c);
   for name = {'echoduet', 'echochannels', 'echosum', 'glideduet', 'glidechannels', 'glidesum', 'fluxchannels'}
     args = {el, el, sc, m, 1e15, 6, 1, exc, exc};
     if any(strcmp(name{1}, {'echoduet', 'glideduet'}))

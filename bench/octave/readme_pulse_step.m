@@ -11,15 +11,15 @@ function readme_pulse_step()
 % difference over the peak of fluxchannels as a time delay on both sides moves each
 % element's response over one sample (the echo over two; 64 steps and a refinement,
 % readme_sweep), for echochannels; echoduet and echosum, which give its trace for one
-% element per side, at the offset of the largest.  The README states the larger of
-% the two sides (the 2 mm side's: along the 1 mm side the Hanning pulse gives
+% element per side, at the offset of the largest.  The README states the figures
+% along the 2 mm side, the larger (along the 1 mm side the Hanning pulse gives
 % 0.19 %).  Holds the README to the figures it states.
   c = 1540; fs = 1e9;
   m = readme_medium(c, 1000);
   el = readme_element('rect', [1e-3 2e-3]);
   burst = @(cycles) struct('type', 1, 'A0', 1, 'f0', 5e6, 'pulse_width', cycles / 5e6, 'B', 0);
   pulses = {struct('type', 2, 'A0', 1, 'f0', 5e6, 'pulse_width', 3 / 5e6, 'B', 0), ...
-            'against `fluxchannels` {0.87} % of the peak for a three-cycle Hanning pulse';
+            '{0.87} % of the peak for a three-cycle Hanning pulse';
             burst(3), '';
             burst(3.25), '{35} % for a 3.25-cycle tone burst';
             struct('type', 3, 'A0', 1, 'f0', 5e6, 'pulse_width', 0.45e-6, 'B', 3 / 0.45e-6), ''};
@@ -28,7 +28,7 @@ function readme_pulse_step()
   printf('Pulses that end at a value: echo* against fluxchannels (fs = 1 GHz):\n');
   for p = 1:rows(pulses)
     exc = pulses{p, 1};
-    larger = 0;
+    along_y = 0;
     for k = 1:rows(sides)
       sc = sides{k, 1};
       [~, worst, ~, at] = readme_sweep(@(u) differences('echochannels', el, sc, m, fs, exc, u), 64);
@@ -37,10 +37,10 @@ function readme_pulse_step()
       others = [differences('echoduet', el, sc, m, fs, exc, at), differences('echosum', el, sc, m, fs, exc, at)];
       printf(' type %d, %.2f us, 2 mm %s: at most %.3g %% (echoduet, echosum there: %.3g %%, %.3g %%)\n', ...
              exc.type, 1e6 * exc.pulse_width, sides{k, 2}, 100 * worst, 100 * others);
-      larger = max([larger worst others]);
+      if k == 2, along_y = max([worst others]); end
     end
     if ~isempty(pulses{p, 2})
-      readme_check(pulses{p, 2}, 100 * larger);
+      readme_check(pulses{p, 2}, 100 * along_y);
     end
   end
 end

@@ -9,8 +9,8 @@ function readme_sampling_rules()
 %   same products in another order).
 % - ts: a single ts = single(1/fs) at 50 MHz is taken by echosum as 1/fs (its
 %   traces those of the double ts to 1e-6 of the peak: single precision moves
-%   nothing but ts itself), a ts 2e-9 from 1/fs is refused and one 0.5e-9 from it
-%   taken.
+%   nothing but ts itself), a ts (1 + 1.1e-9)/fs is refused and (1 + 0.9e-9)/fs
+%   taken (a relative 1e-9 at the stated digit).
 % - durations: w = n/fs, n*ts and n*(1/fs) of a sampled pulse and pulse_width =
 %   n/fs and n*(1/fs) of a tone burst give traces of the same rows, equal to 1e-12
 %   of the peak (the pulse is taken at its own width at its last instant, and the
@@ -58,18 +58,18 @@ function readme_sampling_rules()
   sampled = @(ts) struct('signal', samples, 'ts', ts, 'w', 30 / fs, 'clip_threshold', 0);
   reference = echosum(el, el, one, m, fs, 6, 1, sampled(1 / fs), sampled(1 / fs));
   single_ts = echosum(el, el, one, m, fs, 6, 1, sampled(single(1 / fs)), sampled(single(1 / fs)));
-  close_ts = echosum(el, el, one, m, fs, 6, 1, sampled((1 + 0.5e-9) / fs), sampled((1 + 0.5e-9) / fs));
+  close_ts = echosum(el, el, one, m, fs, 6, 1, sampled((1 + 0.9e-9) / fs), sampled((1 + 0.9e-9) / fs));
   refused = '';
   try
-    rf = echosum(el, el, one, m, fs, 6, 1, sampled((1 + 2e-9) / fs), sampled((1 + 2e-9) / fs)); %#ok<NASGU>
+    rf = echosum(el, el, one, m, fs, 6, 1, sampled((1 + 1.1e-9) / fs), sampled((1 + 1.1e-9) / fs)); %#ok<NASGU>
   catch err
     refused = err.message;
   end
   moved = max(abs(single_ts(:) - reference(:))) / max(abs(reference(:)));
-  printf(' single ts: %.2g of the peak from the double one; 2e-9 off: "%s"\n', moved, refused);
-  readme_holds('within 1e-9 of it or within single precision for a single `ts`', ...
+  printf(' single ts: %.2g of the peak from the double one; 1.1e-9 off: "%s"\n', moved, refused);
+  readme_holds('must be 1/`fs` within a relative 1e-9 (or within single precision for a single `ts`)', ...
                moved <= 1e-6 && any(close_ts(:)) && ~isempty(strfind(refused, 'must equal 1/fs')), ...
-               sprintf('single: %.2g of the peak; 2e-9 refused: %d', moved, ~isempty(refused)));
+               sprintf('single: %.2g of the peak; 0.9e-9 off taken, 1.1e-9 off refused: %d', moved, ~isempty(refused)));
 
   printf('Durations counted in samples:\n');
   over = struct('x', 0.2e-3, 'y', 0, 'z', 5e-3, 'amplitude', 1);

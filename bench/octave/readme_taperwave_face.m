@@ -2,13 +2,17 @@ function readme_taperwave_face()
 % README_TAPERWAVE_FACE  taperwave (uniform disc, selector 0) against the disc's
 % Rayleigh integral evaluated to 1e-12 as one integral over the angle about the
 % point's projection on the face (exact for a uniform disc): radius 2 mm, 2 MHz,
-% c = 1500 m/s, lossless.  On the face's plane at (1.1, 0.4, 0) mm for ndiv 50 to
+% c = 1540 m/s, lossless.  On the face's plane at (1.1, 0.4, 0) mm for ndiv 50 to
 % 1600, over 101 points from the centre to the rim and 320 more over the outermost
-% eight rings at ndiv 50 (the error peaks within the outermost ring: 24 % at the
-% rim itself), and 0.1 mm above the first point.  At (1.1, 0.4, 0) mm the error is
-% printed for ndiv 50, 100, 400 and 1600 (it falls about as 1/ndiv).  Holds the
-% README to the largest error on the plane and the error above it.
-  c = 1500; rho = 1000; f0 = 2e6; a = 2e-3;
+% eight rings at ndiv 50 (the error peaks within the outermost ring), and 0.1 mm
+% above the face over 161 radii from the centre to the rim along 7 directions from
+% 0 to 90 degrees (the rings and angles repeat by quarter turns) at ndiv 50: the
+% largest error there (about 4e-3, near 0.5 mm from the centre; the axis gives
+% 3.8e-3; 1 mm above, 1.8e-3; at 0.5 mm the axis is near a null of the field and the
+% error relative to it 2.6 %).  At (1.1, 0.4, 0) mm the error is printed for ndiv
+% 50, 100, 400 and 1600 (it falls about as 1/ndiv).  Holds the README to the largest
+% error on the plane and over the face 0.1 mm above it.
+  c = 1540; rho = 1000; f0 = 2e6; a = 2e-3;
   m = readme_medium(c, rho);
   disc = struct('shape', 'circ', 'radius', a, 'center', [0 0 0], 'euler', [0 0 0]);
   err = @(pt, ndiv) abs(taperwave(disc, struct('coordinates', pt), m, ndiv, f0, 0) - exact(a, pt, f0, c, rho)) ...
@@ -24,9 +28,12 @@ function readme_taperwave_face()
   printf(' face plane, centre to rim, ndiv 50: %.3g %% at the centre, at most %.3g %% (at %.3f mm), %.3g %% at the rim\n', ...
          plane(1), worst, 1e3 * r(at), plane(end));
   readme_check('the error there reaches {33} % of the field at `ndiv` 50', worst);
-  above = err([1.1e-3 0.4e-3 0.1e-3], 50);
-  printf(' (1.1, 0.4, 0.1) mm, ndiv 50: %.2g; ndiv 100: %.2g\n', above, err([1.1e-3 0.4e-3 0.1e-3], 100));
-  readme_check('0.1 mm above the face it is within {1.3e-3}', above);
+  [R, A] = meshgrid(linspace(0, a, 161), linspace(0, pi / 2, 7));
+  above = arrayfun(@(r, t) err([r * cos(t), r * sin(t), 0.1e-3], 50), R(:), A(:));
+  [worst, at] = max(above);
+  printf(' 0.1 mm above the face, ndiv 50: at most %.2g (at %.3f mm from the centre), %.2g on the axis\n', ...
+         worst, 1e3 * R(at), above(1));
+  readme_check('0.1 mm above it within {4e-3} of the field', worst, 'at most');
 end
 
 % The pressure of a uniform disc of radius a (unit normal velocity) at a point

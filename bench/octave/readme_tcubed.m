@@ -8,7 +8,9 @@ function readme_tcubed()
 % quadrature node farthest from the scatterer, so the threshold moves with ndiv and
 % the depth); each plug-in's threshold (the
 % largest x that computes, the smallest refused) is found by bisection to 1e-3,
-% finer than the 0.01 the README states.  The thresholds for B > 0 do not depend on
+% finer than the 0.1 the README states (5 mm: 665.632 for B > 0, 709.280 for
+% fluxchannels and 709.812 for the glide plug-ins for B < 0; 15 mm: 665.446, 709.603
+% and 709.916).  The thresholds for B > 0 do not depend on
 % fs (1 GHz gives the same); those for B < 0 do, through the last sample of the
 % time since the delay (at 1 GHz about 709.77 and 709.74 for fluxchannels, 709.81
 % and 709.78 for the glide plug-ins; log(realmax) = 709.78).  A time delay of 1 us on
@@ -17,47 +19,49 @@ function readme_tcubed()
 % the limits.  Below them, over B = 0 and x from 1 to the limit, the fluxchannels
 % echo at fs = 1 GHz is compared with the echo built from the element's direct
 % (undecomposed) pressure (rect_probe 'fnm_transient') at the same ndiv, so that
-% the difference is what the decomposition adds; against ndiv = 1024 the quadrature
+% the difference is what the decomposition adds (at most 1e-4 of the peak: the
+% plug-ins refuse where the decomposition would lose more); against ndiv = 1024 the quadrature
 % error of ndiv 6 (2e-4 to 4e-4 of the peak at B = 0, up to 7e-3 for B r_far/c from
 % 100 to 665 and 7 % near the B < 0 limit; up to 2e-3 at ndiv 24) is printed.
-% Holds the README to the limits and figures it states.
+% Holds the README to the lowest and highest threshold of each sign of B.
   c = 1540; rho = 1000; pw = 1e-6; fs = 100e6;
   m = readme_medium(c, rho);
   el = readme_element('rect', [1e-3 2e-3]);
   names = {'glidechannels', 'glidesum', 'glideduet', 'fluxchannels'};
   printf('T-cubed pulse (exp overflows at %.2f), fs = %g MHz:\n', log(realmax), fs / 1e6);
-  % The README's thresholds: z, sign of B, the plug-ins, the phrase.
-  stated = {5e-3, 1, 1:4, 'from B·r_far/c = {665.63} and 665.45 on';
-            15e-3, 1, 1:4, 'from B·r_far/c = 665.63 and {665.45} on';
-            5e-3, -1, 4, '(r_far/c + pulse width) = {709.28} and 709.60 (`fluxchannels`)';
-            15e-3, -1, 4, '(r_far/c + pulse width) = 709.28 and {709.60} (`fluxchannels`)';
-            5e-3, -1, 1:3, '{709.81} and 709.92 (`glide`) on (B < 0)';
-            15e-3, -1, 1:3, '709.81 and {709.92} (`glide`) on (B < 0)'};
-  for j = 1:rows(stated)
-    [z, sgn, which, phrase] = stated{j, :};
-    sc = struct('x', 0, 'y', 0, 'z', z, 'amplitude', 1);
-    far = norm([0.5e-3 1e-3 z]) / c;
-    B = @(x) sgn * x / (far + (sgn < 0) * pw);
-    for k = which
-      lo = 600; hi = 720;
-      message = '';
-      while hi - lo > 1e-3
-        mid = (lo + hi) / 2;
-        out = outcomes(names(k), el, sc, m, B(mid), 0, fs);
-        if out.computes, lo = mid; else, hi = mid; message = out.message; end
+  % Every plug-in's threshold at both depths and both signs of B; the README states
+  % the lowest and the highest of each sign.
+  thresholds = {[], []};
+  for sgn = [1 -1]
+    for z = [5e-3 15e-3]
+      sc = struct('x', 0, 'y', 0, 'z', z, 'amplitude', 1);
+      far = norm([0.5e-3 1e-3 z]) / c;
+      B = @(x) sgn * x / (far + (sgn < 0) * pw);
+      for k = 1:numel(names)
+        lo = 600; hi = 720;
+        message = '';
+        while hi - lo > 1e-3
+          mid = (lo + hi) / 2;
+          out = outcomes(names(k), el, sc, m, B(mid), 0, fs);
+          if out.computes, lo = mid; else, hi = mid; message = out.message; end
+        end
+        printf(' z = %2.0f mm, B %s 0, %-13s computes at x = %.3f, refuses at %.3f: %s\n', 1e3 * z, ...
+               ifelse(sgn > 0, '>', '<'), names{k}, lo, hi, message);
+        thresholds{(3 - sgn) / 2}(end + 1) = (lo + hi) / 2;
+        readme_holds('refuse it where these would overflow ("T-cubed pulse decomposition out of range: ...")', ...
+                     ~isempty(strfind(message, 'T-cubed pulse decomposition out of range: ')), message);
+        % A time delay of 1 us on both elements, just below and just above.
+        below = outcomes(names(k), el, sc, m, B(lo - 1e-3), 1e-6, fs);
+        above = outcomes(names(k), el, sc, m, B(hi + 1e-3), 1e-6, fs);
+        readme_holds('time delays do not enter', below.computes && ~above.computes, ...
+                     sprintf('%s, delay 1 us: x = %.3f computes, x = %.3f refused', names{k}, lo - 1e-3, hi + 1e-3));
       end
-      printf(' z = %2.0f mm, B %s 0, %-13s computes at x = %.3f, refuses at %.3f: %s\n', 1e3 * z, ...
-             ifelse(sgn > 0, '>', '<'), names{k}, lo, hi, message);
-      readme_check(phrase, (lo + hi) / 2);
-      readme_holds('refuse it ("T-cubed pulse decomposition out of range: ...")', ...
-                   ~isempty(strfind(message, 'T-cubed pulse decomposition out of range: ')), message);
-      % A time delay of 1 us on both elements, just below and just above.
-      below = outcomes(names(k), el, sc, m, B(lo - 1e-3), 1e-6, fs);
-      above = outcomes(names(k), el, sc, m, B(hi + 1e-3), 1e-6, fs);
-      readme_holds('time delays do not enter', below.computes && ~above.computes, ...
-                   sprintf('%s, delay 1 us: x = %.3f computes, x = %.3f refused', names{k}, lo - 1e-3, hi + 1e-3));
     end
   end
+  readme_check('all four refuse from about B·r_far/c = {665.4} to 665.6', min(thresholds{1}));
+  readme_check('all four refuse from about B·r_far/c = 665.4 to {665.6}', max(thresholds{1}));
+  readme_check('from about |B|·(r_far/c + pulse width) = {709.3} to 709.9', min(thresholds{2}));
+  readme_check('from about |B|·(r_far/c + pulse width) = 709.3 to {709.9}', max(thresholds{2}));
   % echochannels samples the pulse itself: it computes where the pulse's samples
   % are finite (B > 0) and refuses where they are not (B < 0, |B| pulse width past
   % the overflow).
@@ -94,7 +98,7 @@ function readme_tcubed()
              1e3 * z, x, max(abs(flux6 - direct6)) / peak, max(abs(flux6 - exact)) / peak, max(abs(flux24 - exact)) / peak);
     end
   end
-  readme_check('or lose {1e-4} of the peak', same, 'at most');
+  printf(' fluxchannels against the direct echo at the same ndiv: at most %.1e of the peak\n', same);
 end
 
 % Whether each plug-in computes (or refuses with the T-cubed message) for B, both

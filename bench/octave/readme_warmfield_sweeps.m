@@ -18,10 +18,12 @@ function readme_warmfield_sweeps()
   centre = sub2ind([n n n], (n + 1) / 2, (n + 1) / 2, (n + 1) / 2);
   at = @(sweeps, medium) pick(warmfield(p, medium, h, h, h, sweeps), centre);
   ref = at(5000, m);
+  readme_holds('for a Gaussian spot of 1 mm in a 41³ grid of 0.25 mm', n == 41 && h == 0.25e-3, ...
+               sprintf('%d^3 points %.2f mm apart, 1/e radius 1 mm', n, 1e3 * h));
   printf('warmfield sweeps (41^3 grid, T at the centre; %.4g K after 5000 sweeps):\n', ref);
   % sweeps, the phrase stating T over its converged value, the phrase stating the
   % change of one more sweep
-  stated = {1, ''; 3, ''; 10, 'T at the centre is {91} % of its converged value after 10'; ...
+  stated = {1, ''; 3, ''; 10, '(`readme_warmfield_sweeps.m`) T at the centre is {91} % of its converged value after 10'; ...
             30, 'and {99} % after 30'; 100, ''};
   for k = 1:rows(stated)
     N = stated{k, 1};
