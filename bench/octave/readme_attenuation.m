@@ -23,6 +23,14 @@ function readme_attenuation()
     b = feval(name{1}, args{:});
     printf(' %-13s largest difference %.1e of the peak\n', name{1}, max(abs(a(:) - b(:))) / max(abs(a(:))));
     readme_holds('The imaging plug-ins ignore `attenuationdBcmMHz`', isequal(a, b), [name{1} ': the same traces with 0 and 1 dB/(cm·MHz)']);
+    % What to use instead: a scatterer's amplitude scaled by its round trip's loss
+    % (here 1 dB/(cm MHz) at 5 MHz over 2 x 5 mm) scales its echo alike.
+    loss = 10 ^ (-1 * 5 * 1.0 / 20);
+    args{4} = m;
+    args{3}.amplitude = loss;
+    d = max(abs(feval(name{1}, args{:})(:) - loss * a(:))) / max(abs(loss * a(:)));
+    readme_holds('scale each scatterer''s `amplitude` by its round trip''s loss at `f0` instead', d <= 1e-12, ...
+                 sprintf('%s: amplitude times %.3f gives the traces times it to %.1e', name{1}, loss, d));
   end
 
   printf('loss at 50 mm with 1 dB/(cm MHz) in the CW plug-ins:\n');

@@ -105,7 +105,7 @@ function readme_cw_precision()
   printf(' off the axis (0.3 to 1 rad either side), kr = 1e2 to 1e7, x-z and y-z plane: at most %.2g rho*c\n', worst);
   printf('  relative to the field at kr = 1e5, 1e6, 1e7: x-z plane %.3g, %.3g, %.3g; y-z plane %.3g, %.3g, %.3g, within 0.02 rad of the null at %.3f rad %.3g, %.3g, %.3g\n', ...
          away, yz, null, near);
-  readme_check('it stays below {1.2e-6}·ρc|w| up to kr = 1e7', worst, 'at most');
+  readme_check('error stays below {1.2e-6}·ρc|w| up to kr = 1e7', worst, 'at most');
   readme_check('in the x–z plane up to {1.7} % of the field at kr = 1e5', 100 * away(1));
   readme_check('{16} % at 1e6', 100 * away(2));
   readme_check('and {1.7} times it at 1e7', away(3));

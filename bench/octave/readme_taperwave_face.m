@@ -27,13 +27,13 @@ function readme_taperwave_face()
   [worst, at] = max(plane);
   printf(' face plane, centre to rim, ndiv 50: %.3g %% at the centre, at most %.3g %% (at %.3f mm), %.3g %% at the rim\n', ...
          plane(1), worst, 1e3 * r(at), plane(end));
-  readme_check('the error there reaches {33} % of the field at `ndiv` 50', worst);
+  readme_check('the error reaches {36} % of the field there', worst);
   [R, A] = meshgrid(linspace(0, a, 161), linspace(0, pi / 2, 7));
   above = arrayfun(@(r, t) err([r * cos(t), r * sin(t), 0.1e-3], 50), R(:), A(:));
   [worst, at] = max(above);
   printf(' 0.1 mm above the face, ndiv 50: at most %.2g (at %.3f mm from the centre), %.2g on the axis\n', ...
          worst, 1e3 * R(at), above(1));
-  readme_check('0.1 mm above it within {4e-3} of the field', worst, 'at most');
+  readme_check('and at most {4e-3} of it 0.1 mm above the face', worst, 'at most');
 end
 
 % The pressure of a uniform disc of radius a (unit normal velocity) at a point
