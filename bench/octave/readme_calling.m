@@ -5,7 +5,8 @@ function readme_calling()
 % without it, bitwise; 0 warns not.  An analytic excitation without B (a Hanning
 % pulse) is refused with the message quoted; a structure with a "signal" field is
 % read as a sampled pulse without the analytic fields and gives the same traces
-% when analytic fields of another pulse are added.  The pulse shapes: each type's
+% when analytic fields of another pulse are added, and without any one of its four
+% fields is refused naming it.  The pulse shapes: each type's
 % formula sampled from t = 0 at ts = 1/fs (fs = 200 MHz, 40 samples a cycle; 5 MHz,
 % three cycles, the T-cubed pulse with B = 3 / pulse width) and given as a sampled
 % pulse gives fluxchannels' and glidesum's traces of the analytic pulse to 1 % of
@@ -63,6 +64,20 @@ function readme_calling()
                strcmp(message, 'echosum: Excitation function field "B" is missing.'), message);
   fs = 100e6;
   samples = sin(2 * pi * 5e6 * (0:59) / fs) .* hanning(60)';
+  complete = struct('signal', samples, 'ts', 1 / fs, 'w', 60 / fs, 'clip_threshold', 0);
+  for field = fieldnames(complete)'
+    for name = {'echosum', 'glidesum'}
+      partial = rmfield(complete, field{1});
+      message = refusal(name{1}, {el, el, sc, m, fs, 6, 1, partial, partial});
+      if strcmp(field{1}, 'signal')
+        % Without "signal" the structure is read as an analytic pulse.
+        ok = ~isempty(strfind(message, 'field "type" is missing'));
+      else
+        ok = strcmp(message, sprintf('%s: Excitation function field "%s" is missing.', name{1}, field{1}));
+      end
+      readme_holds('needs `signal`, `ts`, `w` and `clip_threshold`', ok, sprintf('%s without %s: %s', name{1}, field{1}, message));
+    end
+  end
   sampled = struct('signal', samples, 'ts', 1 / fs, 'w', 60 / fs, 'clip_threshold', 0);
   both = sampled;
   both.type = 1; both.A0 = 7; both.f0 = 2e6; both.pulse_width = 2e-6; both.B = 0;

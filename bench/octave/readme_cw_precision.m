@@ -65,12 +65,12 @@ function readme_cw_precision()
   wild = kr >= 1.3e5;
   printf(' on the axis from kr = 1e4 to 1e7: floatwave returns 0 first at kr = %.4g, last returns non-zero at %.4g;\n', ...
          kr(find(fw == 0, 1)), last_nonzero);
-  printf('  lanewave / field: %.3g at most from 3e4 to 1.3e5; from 1.3e5 on %.3g to %.3g\n', ...
-         max(ratio(kr >= 3e4 & kr < 1.3e5)), min(ratio(wild)), max(ratio(wild)));
-  readme_check('from {2.3e4} on `floatwave` returns 0', last_nonzero);
-  readme_holds('from 1.3e5 on `lanewave` up to about 1e6 times the field', any(ratio(wild) >= 10), ...
-               sprintf('largest %.3g times the field', max(ratio(wild))));
-  readme_check('from 1.3e5 on `lanewave` up to about {1e6} times the field', max(ratio(wild)));
+  printf('  lanewave / field: %.3g at most from 3e4 to 1.3e5; from 1.3e5 on %.3g to %.3g; first above 2 at kr = %.4g\n', ...
+         max(ratio(kr >= 3e4 & kr < 1.3e5)), min(ratio(wild)), max(ratio(wild)), kr(find(ratio > 2, 1)));
+  readme_check('from about {2.3e4} on `floatwave` returns 0', last_nonzero);
+  % Where lanewave leaves the field: the first kr at which it is twice it.
+  readme_check('from about {1.3e5} on `lanewave`', kr(find(ratio > 2, 1)));
+  readme_check('from about 1.3e5 on `lanewave` up to about {1e6} times the field', max(ratio(wild)));
 
   % Off the axis, in both planes and on both sides: the absolute error stays small,
   % so relative to the field it grows, without bound near a null of the field.
@@ -105,7 +105,7 @@ function readme_cw_precision()
   printf(' off the axis (0.3 to 1 rad either side), kr = 1e2 to 1e7, x-z and y-z plane: at most %.2g rho*c\n', worst);
   printf('  relative to the field at kr = 1e5, 1e6, 1e7: x-z plane %.3g, %.3g, %.3g; y-z plane %.3g, %.3g, %.3g, within 0.02 rad of the null at %.3f rad %.3g, %.3g, %.3g\n', ...
          away, yz, null, near);
-  readme_check('error stays below {1.2e-6}·ρc|w| up to kr = 1e7', worst, 'at most');
+  readme_check('error is below {1.2e-6}·ρc|w| up to kr = 1e7', worst, 'at most');
   readme_check('in the x–z plane up to {1.7} % of the field at kr = 1e5', 100 * away(1));
   readme_check('{16} % at 1e6', 100 * away(2));
   readme_check('and {1.7} times it at 1e7', away(3));

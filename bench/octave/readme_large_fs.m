@@ -40,6 +40,6 @@ function attempt(name, args)
     printf(' %s refuses (%.2f s): "%s"\n', name, toc(t), message);
   end
   quoted = 'An element response window lies outside the 32-bit sample range; check the time delays and fs.';
-  readme_holds(['is refused at once with "' quoted '"'], strcmp(message, [name ': ' quoted]), ...
+  readme_holds(['is refused with "' quoted '"'], strcmp(message, [name ': ' quoted]), ...
                sprintf('%s refuses with it', name));
 end
