@@ -85,7 +85,7 @@ function readme_calling()
     a = feval(name{1}, el, el, sc, m, fs, 6, 1, sampled, sampled);
     b = feval(name{1}, el, el, sc, m, fs, 6, 1, both, both);
     printf(' %s: a sampled pulse with and without the analytic fields of another: equal %d\n', name{1}, isequal(a, b));
-    readme_holds('a structure with a `signal` field is read as one, the five analytic fields not needed and ignored when present', ...
+    readme_holds('a structure with a `signal` field is read as one and needs `signal`, `ts`, `w` and `clip_threshold`, the analytic fields ignored when present', ...
                  isequal(a, b) && any(a(:)), name{1});
   end
 

@@ -8,7 +8,9 @@ function readme_cw_precision()
 %    of kr = 1e3 (the error of single precision changes from one point to the next).
 %  - 1 x 2 mm (width along x) on its axis: 201 points within +-1 % of kr = 1e3 and
 %    1e4 (also printed at 3e3, with medians); then 40 points per 1 % of kr from 1e4
-%    to 1e7 for where floatwave returns 0 at every point and what lanewave returns.
+%    to 1e7 for where floatwave returns 0 at every point and what lanewave returns
+%    (past 3e4 almost 0, then, from the first kr at which it is twice the field,
+%    up to 1e6 times it).
 %  - 1 x 2 mm off the axis, on both sides of it (angles of either sign) in the x-z
 %    and in the y-z plane: the absolute bound over 71 angles from 0.3 to 1 rad and
 %    300 values of kr per decade from 1e2 to 1e7, and at kr = 1e5, 1e6 and 1e7 the
@@ -65,11 +67,13 @@ function readme_cw_precision()
   wild = kr >= 1.3e5;
   printf(' on the axis from kr = 1e4 to 1e7: floatwave returns 0 first at kr = %.4g, last returns non-zero at %.4g;\n', ...
          kr(find(fw == 0, 1)), last_nonzero);
+  % Where lanewave leaves the field for good: past 3e4 it first returns almost 0,
+  % like floatwave; the first kr beyond at which it is twice the field.
+  wild_from = kr(find(kr > 3e4 & ratio > 2, 1));
   printf('  lanewave / field: %.3g at most from 3e4 to 1.3e5; from 1.3e5 on %.3g to %.3g; first above 2 at kr = %.4g\n', ...
-         max(ratio(kr >= 3e4 & kr < 1.3e5)), min(ratio(wild)), max(ratio(wild)), kr(find(ratio > 2, 1)));
+         max(ratio(kr >= 3e4 & kr < 1.3e5)), min(ratio(wild)), max(ratio(wild)), wild_from);
   readme_check('from about {2.3e4} on `floatwave` returns 0', last_nonzero);
-  % Where lanewave leaves the field: the first kr at which it is twice it.
-  readme_check('from about {1.3e5} on `lanewave`', kr(find(ratio > 2, 1)));
+  readme_check('from about {1.3e5} on `lanewave`', wild_from);
   readme_check('from about 1.3e5 on `lanewave` up to about {1e6} times the field', max(ratio(wild)));
 
   % Off the axis, in both planes and on both sides: the absolute error stays small,

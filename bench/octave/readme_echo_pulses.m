@@ -9,8 +9,9 @@ function readme_echo_pulses()
 %   element's own pulse and with the first pulse for both.  Tried as well (printed):
 %   the scatterer over the first element's centre and 5 mm deep, own pulses on one
 %   side only, and two 1 x 0.5 mm transmitters 0.6, 1.5 and 4 mm apart with one
-%   receiver, the scatterer 5 mm deep in front of the first or midway (45 % to 1.8
-%   times the peak, the largest for the pair above).
+%   receiver, the scatterer 5 mm deep in front of the first or midway (from 7 % of
+%   the peak to 1.9 times it, the largest for the pair above, which is held to be the
+%   largest).
 % - What echochannels does with them: with its own pulses it equals it with the
 %   first pulse for both, to rounding.
 % - echosum: two 1 x 0.5 mm transmitters 4 mm apart, one receiver (the first), the
