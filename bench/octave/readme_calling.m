@@ -53,12 +53,7 @@ function readme_calling()
   el = readme_element('rect', [1e-3 2e-3]);
   sc = struct('x', 0, 'y', 0, 'z', 5e-3, 'amplitude', 1);
   hann = struct('type', 2, 'A0', 1, 'f0', 5e6, 'pulse_width', 0.6e-6);
-  message = '';
-  try
-    rf = echosum(el, el, sc, m, 100e6, 6, 1, hann, hann); %#ok<NASGU>
-  catch err
-    message = err.message;
-  end
+  message = readme_refusal('echosum', {el, el, sc, m, 100e6, 6, 1, hann, hann});
   printf(' a Hanning pulse without B: "%s"\n', message);
   readme_holds('without `B` a Hanning pulse ends with ''Excitation function field "B" is missing.''', ...
                strcmp(message, 'echosum: Excitation function field "B" is missing.'), message);
@@ -68,7 +63,7 @@ function readme_calling()
   for field = fieldnames(complete)'
     for name = {'echosum', 'glidesum'}
       partial = rmfield(complete, field{1});
-      message = refusal(name{1}, {el, el, sc, m, fs, 6, 1, partial, partial});
+      message = readme_refusal(name{1}, {el, el, sc, m, fs, 6, 1, partial, partial});
       if strcmp(field{1}, 'signal')
         % Without "signal" the structure is read as an analytic pulse.
         ok = ~isempty(strfind(message, 'field "type" is missing'));
@@ -102,8 +97,8 @@ function readme_calling()
     moved.signal = [0, shapes{k, 2}(1:end - 1)];
     for name = {'fluxchannels', 'glidesum', 'echosum'}
       a = feval(name{1}, el, el, sc, m, fs, 6, 1, analytic, analytic);
-      d = relative(feval(name{1}, el, el, sc, m, fs, 6, 1, sampled, sampled), a);
-      dm = relative(feval(name{1}, el, el, sc, m, fs, 6, 1, moved, moved), a);
+      d = readme_difference(feval(name{1}, el, el, sc, m, fs, 6, 1, sampled, sampled), a);
+      dm = readme_difference(feval(name{1}, el, el, sc, m, fs, 6, 1, moved, moved), a);
       bound = ifelse(strcmp(name{1}, 'echosum'), 0.05, 0.01);
       printf(' type %d, %-12s sampled against analytic %.2g of the peak (moved by a sample %.2g)\n', shapes{k, 1}, name{1}, d, dm);
       readme_holds('the pulse is A0·sin(2π·f0·t) (type 1, tone burst), A0·(1 − cos(2π·t/`pulse_width`))·sin(2π·f0·t) (2, Hanning) or A0·t³·e^(−B·t)·sin(2π·f0·t)', ...
@@ -119,8 +114,8 @@ function readme_calling()
     a = feval(name{1}, args{:}, extra{:});
     tx = hann; tx.A0 = 2; rx = hann; rx.A0 = 3;
     b = feval(name{1}, el, el, sc, m, fs, 6, 1, tx, rx, extra{:});
-    readme_holds('`rf` is proportional to each side''s `A0`', relative(b, 6 * a) <= 1e-12, ...
-                 sprintf('%s: A0 2 and 3 give 6 times the traces to %.1e', name{1}, relative(b, 6 * a)));
+    readme_holds('`rf` is proportional to each side''s `A0`', readme_difference(b, 6 * a) <= 1e-12, ...
+                 sprintf('%s: A0 2 and 3 give 6 times the traces to %.1e', name{1}, readme_difference(b, 6 * a)));
     clip = @(c) struct('signal', shapes{2, 2}, 'ts', 1 / fs, 'w', pw, 'clip_threshold', c);
     c0 = feval(name{1}, el, el, sc, m, fs, 6, 1, clip(0), clip(0), extra{:});
     c5 = feval(name{1}, el, el, sc, m, fs, 6, 1, clip(0.5), clip(0.5), extra{:});
@@ -128,11 +123,11 @@ function readme_calling()
     linear = feval(name{1}, el, el, sc, m, fs, 6, 1, clip(10 ^ -0.3), clip(10 ^ -0.3), extra{:});
     echo = strncmp(name{1}, 'echo', 4);
     printf(' %-13s clip_threshold 0.5 against 0: %.2g of the peak; -3 against 10^-0.3: equal %d\n', name{1}, ...
-           relative(c5, c0), isequal(db, linear));
+           readme_difference(c5, c0), isequal(db, linear));
     readme_holds(ifelse(echo, 'and ignore `clip_threshold`', ...
                         'keep the bins stronger than `clip_threshold` times the strongest (10^(`clip_threshold`/10) times when it is negative; 0 keeps all; 1 or more is refused)'), ...
-                 ifelse(echo, isequal(c0, c5), relative(c5, c0) > 1e-3) && isequal(db, linear) && ...
-                 ~isempty(strfind(refusal(name{1}, {el, el, sc, m, fs, 6, 1, clip(1), clip(1), extra{:}}), ...
+                 ifelse(echo, isequal(c0, c5), readme_difference(c5, c0) > 1e-3) && isequal(db, linear) && ...
+                 ~isempty(strfind(readme_refusal(name{1}, {el, el, sc, m, fs, 6, 1, clip(1), clip(1), extra{:}}), ...
                                   'Excitation function field "clip_threshold" must be less than 1')), name{1});
   end
 
@@ -158,14 +153,14 @@ function readme_calling()
                  strcmp(message, [outputs{k, 1} ': ' want]), message);
   end
   args = {el, el, sc, m, fs, 6, 1, hann, hann};
-  counts = {refusal('echoduet', args), refusal('echoduet', [args, {1, 4 * fs}]), refusal('glideduet', args)};
+  counts = {readme_refusal('echoduet', args), readme_refusal('echoduet', [args, {1, 4 * fs}]), readme_refusal('glideduet', args)};
   full = glideduet(args{:}, 1, 8 * fs);
   decimated = glideduet(args{:}, 2, 8 * fs);
   printf(' echoduet with 9 and 11 arguments: "%s", "%s"; glideduet with 9: "%s"\n', counts{:});
   readme_holds('`echoduet` exactly one more, `dec_factor`, and `glideduet` `..., rx_pulse, dec_factor[, fs_sim]`', ...
                all(cellfun(@(x) ~isempty(strfind(x, 'requires 10')), counts(1:2))) && ...
                ~isempty(strfind(counts{3}, 'requires 10 or 11')) && ...
-               relative(decimated, full(1:2:end)) <= 1e-12 && ~isequal(full, glideduet(args{:}, 1)), ...
+               readme_difference(decimated, full(1:2:end)) <= 1e-12 && ~isequal(full, glideduet(args{:}, 1)), ...
                'echoduet 10 arguments only; glideduet dec_factor 2 with fs_sim 8 fs keeps every other row of dec_factor 1');
 
   printf('Rows of the output:\n');
@@ -202,24 +197,6 @@ function readme_calling()
       readme_holds('the rows past R/2 are zeros (the `echo` plug-ins leave rounding there', last <= R / 2, ...
                    sprintf('%s, dec_factor %d: last row not zero %d of %d', name{1}, dec, last, rows(rf)));
     end
-  end
-end
-
-% Largest difference of a from b over the peak of b, the shorter padded with zeros.
-function d = relative(a, b)
-  n = max(rows(a), rows(b));
-  a = postpad(a, n);
-  b = postpad(b, n);
-  d = max(abs(a(:) - b(:))) / max(abs(b(:)));
-end
-
-% The message with which name refuses args ('' when it computes).
-function message = refusal(name, args)
-  message = '';
-  try
-    rf = feval(name, args{:}); %#ok<NASGU>
-  catch err
-    message = err.message;
   end
 end
 

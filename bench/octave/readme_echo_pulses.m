@@ -38,8 +38,8 @@ function readme_echo_pulses()
       sc = struct('x', x, 'y', 0, 'z', z, 'amplitude', 1);
       for sides = {{own, own}, {own, long}, {long, own}}
         [tx, rx] = sides{1}{:};
-        d = difference(echochannels(pair, pair, sc, m, fs, 6, 1, tx, rx), glidechannels(pair, pair, sc, m, fs, 6, 1, tx, rx));
-        first = difference(echochannels(pair, pair, sc, m, fs, 6, 1, tx(1), rx(1)), ...
+        d = readme_difference(echochannels(pair, pair, sc, m, fs, 6, 1, tx, rx), glidechannels(pair, pair, sc, m, fs, 6, 1, tx, rx));
+        first = readme_difference(echochannels(pair, pair, sc, m, fs, 6, 1, tx(1), rx(1)), ...
                            glidechannels(pair, pair, sc, m, fs, 6, 1, tx(1), rx(1)));
         printf(' 1 x 2 mm pair, scatterer at (%.2f, 0, %.0f) mm, %d and %d pulses a side: echochannels against glidechannels %.3g of the peak (first pulse for both: %.2g)\n', ...
                1e3 * x, 1e3 * z, numel(tx), numel(rx), d, first);
@@ -58,7 +58,7 @@ function readme_echo_pulses()
     tx(2).center = [apart 0 0];
     for x = [0 apart / 2]
       sc = struct('x', x, 'y', 0, 'z', 5e-3, 'amplitude', 1);
-      d = difference(echochannels(tx, el, sc, m, fs, 6, 1, own, long), glidechannels(tx, el, sc, m, fs, 6, 1, own, long));
+      d = readme_difference(echochannels(tx, el, sc, m, fs, 6, 1, own, long), glidechannels(tx, el, sc, m, fs, 6, 1, own, long));
       printf(' 1 x 0.5 mm transmitters %.1f mm apart, scatterer at (%.2f, 0, 5) mm: %.3g of the peak\n', 1e3 * apart, 1e3 * x, d);
       worst = max(worst, d);
     end
@@ -73,7 +73,7 @@ function readme_echo_pulses()
   sc = struct('x', 0, 'y', 0, 'z', 5e-3, 'amplitude', 1);
   a = echochannels(tx, el, sc, m, fs, 6, 1, own, long);
   b = echochannels(tx, el, sc, m, fs, 6, 1, long, long);
-  d = difference(a, b);
+  d = readme_difference(a, b);
   printf(' echochannels with each element''s own pulse equals it with the first pulse for both to %.1e of the peak (%d and %d rows)\n', ...
          d, rows(a), rows(b));
   readme_holds('take the two-way pulse from the first transmit and the first receive excitation', d <= rounding, ...
@@ -87,22 +87,13 @@ function readme_echo_pulses()
     ch = sum(echochannels(tx, el, sc, m, fs, 6, 1, pulses{j}, long), 2);
     n = min(rows(s), rows(ch));
     early(j) = last_sample(ch) - last_sample(s);
-    d(j) = difference(s(1:n), ch(1:n));
+    d(j) = readme_difference(s(1:n), ch(1:n));
     printf(' %d transmit pulse(s): echosum ends %d samples before the channel sum, differs from it by %.1e of the peak\n', ...
            numel(pulses{j}), early(j), d(j));
   end
   readme_holds('`echosum` also cuts each element''s echo at its own pulse width', ...
                early(1) == 0 && d(1) <= rounding && early(2) > 0, ...
                sprintf('ends %d and %d samples early', early));
-end
-
-% Largest difference of a from b, over the peak of b; the shorter padded with zeros
-% (an output's length follows each element's own window).
-function d = difference(a, b)
-  n = max(rows(a), rows(b));
-  a = postpad(a, n);
-  b = postpad(b, n);
-  d = max(abs(a(:) - b(:))) / max(abs(b(:)));
 end
 
 function k = last_sample(v)

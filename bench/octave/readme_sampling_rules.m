@@ -59,12 +59,7 @@ function readme_sampling_rules()
   reference = echosum(el, el, one, m, fs, 6, 1, sampled(1 / fs), sampled(1 / fs));
   single_ts = echosum(el, el, one, m, fs, 6, 1, sampled(single(1 / fs)), sampled(single(1 / fs)));
   close_ts = echosum(el, el, one, m, fs, 6, 1, sampled((1 + 0.9e-9) / fs), sampled((1 + 0.9e-9) / fs));
-  refused = '';
-  try
-    rf = echosum(el, el, one, m, fs, 6, 1, sampled((1 + 1.1e-9) / fs), sampled((1 + 1.1e-9) / fs)); %#ok<NASGU>
-  catch err
-    refused = err.message;
-  end
+  refused = readme_refusal('echosum', {el, el, one, m, fs, 6, 1, sampled((1 + 1.1e-9) / fs), sampled((1 + 1.1e-9) / fs)});
   moved = max(abs(single_ts(:) - reference(:))) / max(abs(reference(:)));
   printf(' single ts: %.2g of the peak from the double one; 1.1e-9 off: "%s"\n', moved, refused);
   readme_holds('with `ts` = 1/`fs` within a relative 1e-9 (or within single precision for a single `ts`)', ...
