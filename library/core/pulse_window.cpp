@@ -33,12 +33,12 @@ double excitation_steps(const ExcitationFunction& x, double dt) {
 
 double excitation_instant(const ExcitationFunction& x, int i, double dt) {
     const double t = i * dt;
-    if (t > x.pulse_width) return x.pulse_width;
     // Only an instant within a sample of the pulse width can stand for it.
     if (x.pulse_width - t >= dt) return t;
     // The instant whose count is the pulse width's, within rounding on either
-    // side, is taken at the pulse width itself, so that the end of the pulse's
-    // support decides alike however the width was spelled.
+    // side (the last one excitation_steps counts, when beyond the width by
+    // rounding), is taken at the pulse width itself, so that the end of the
+    // pulse's support decides alike however the width was spelled.
     return pulse_end(x, x.pulse_width / dt).width_sample == i ? x.pulse_width : t;
 }
 

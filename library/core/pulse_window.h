@@ -51,11 +51,10 @@ double pulse_derivative(const ExcitationFunction& x, const PulseEnd& e, double k
 // n * ts, n / fs and n * (1 / fs) give n alike; negative or NaN when x has none.
 double excitation_steps(const ExcitationFunction& x, double dt);
 
-// The sampling instant i * dt of excitation x, taken at its pulse width when it
-// stands for it: when it lies beyond it (only the last instant can, by
-// rounding, when excitation_steps counted a quotient just below an integer as
-// that integer), and when i is the count pw / dt within rounding of which lies
-// on either side (pulse_end's width_sample).
+// The sampling instant i * dt of excitation x (i at most excitation_steps),
+// taken at its pulse width when i is the count that pw / dt lies within
+// rounding of, on either side (pulse_end's width_sample): also the last instant
+// when rounding puts it beyond the width.
 double excitation_instant(const ExcitationFunction& x, int i, double dt);
 
 // The first sample at or after time stop at rate, ceil(stop * rate), a product

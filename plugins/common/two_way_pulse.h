@@ -46,10 +46,11 @@ void check_two_way_pulse_lengths(const ImagingCall& call);
 void size_two_way_pulse(const ImagingCall& call, TwoWayPulse& out);
 
 // Builds the pulse sized by size_two_way_pulse: the derivative of an analytic
-// pulse at 0, dt, ... n * dt (excitation_instant: the last instant held at the
-// pulse width when rounding puts it beyond), or the "gradient" of the first n
-// values of the "signal" of the excitation structure (argument 8 or 9) for a
-// sampled one, missing values taken as 0; then their convolution.
+// pulse at 0, dt, ... n * dt (excitation_instant: the instant whose count is
+// the pulse width's, within rounding, taken at the pulse width), or the
+// "gradient" of the first n values of the "signal" of the excitation structure
+// (argument 8 or 9) for a sampled one, missing values taken as 0; then their
+// convolution.
 // Ends the call by check_excitation_samples when a value of the pulse (the
 // derivative samples, the product of their spectra or the inverse transform)
 // would not be a finite number.
