@@ -65,6 +65,19 @@ QUARN_HOST_API void register_function(const std::string& name, Function f);
 QUARN_HOST_API void run_call(const std::function<void()>& body,
                              const std::vector<mxArray*>* keep = nullptr);
 
+// The end of a call that a poll found interrupted (request_interrupt).  Like
+// CallError it does not derive from std::exception.
+class Interrupted {};
+
+// Asks the running call, or the next one, to end at its next poll of the
+// interrupt flag, as Ctrl-C does in Octave and MATLAB: the call ends with
+// Interrupted and its memory and arrays are reclaimed.  Safe to call from
+// another thread and from a signal handler.
+QUARN_HOST_API void request_interrupt();
+// Withdraws a request that no call has acted on.
+QUARN_HOST_API void clear_interrupt();
+QUARN_HOST_API bool interrupt_pending();
+
 // The machine memory (physical plus swap, bytes) that the imaging plug-ins
 // compare a run's estimate with, in place of the system's figure; 0 (or less)
 // gives the system's figure back.  For tests of runs larger than the machine.

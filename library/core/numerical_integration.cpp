@@ -1,5 +1,7 @@
 #include "core/numerical_integration.h"
 
+#include "core/interrupt.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -9,14 +11,18 @@ constexpr double kPi = 3.14159265358979;
 constexpr double kHalfPi = 1.570796326794895;
 
 // Legendre values at x by the three-term recurrence: *p = P_n(x), *q = P_{n-1}(x).
+// A rule of n nodes takes n/2 of these, each of n steps: a large n polls for an
+// interrupt within the recurrence too.
 void legendre(int n, double x, double* p, double* q) {
     double prev = 1.0, cur = x;
-    for (int k = 2; k <= n; ++k) {
-        const double t = x * cur;
-        const double d = t - prev;
-        prev = cur;
-        cur = d - d / k + t;
-    }
+    for_each_chunk(n > 1 ? n - 1 : 0, [&](long long begin, long long end) {
+        for (int k = static_cast<int>(begin) + 2; k <= static_cast<int>(end) + 1; ++k) {
+            const double t = x * cur;
+            const double d = t - prev;
+            prev = cur;
+            cur = d - d / k + t;
+        }
+    });
     *p = cur;
     *q = prev;
 }
@@ -58,6 +64,7 @@ void NumericalIntegration::rule(int n, double* x, double* w, bool second_pass) {
     const double e1 = static_cast<double>(static_cast<long long>(n) * (n + 1));  // no int overflow
     const double factor = 1.0 + (1.0 - 1.0 / n) / (-8.0 * n * n);
     for (int i = 1; i <= m; ++i) {
+        poll_interrupt();
         double x0 = std::cos(((4.0 * i - 1.0) * kPi) / (4.0 * n + 2.0)) * factor;
         double p = 0, pm = 0, d1 = 0, D1 = 0, D2 = 0, D3 = 0, D4 = 0, h = 0;
         for (int pass = 0; pass < (second_pass ? 2 : 1); ++pass) {
