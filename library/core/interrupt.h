@@ -69,4 +69,16 @@ inline void for_each_chunk(long long n, Body body, long long stride = kPollStrid
     }
 }
 
+// Calls step(j) for j = 0, 1, ..., n - 1, polling every stride steps as
+// for_each_chunk does.
+template <class Step>
+inline void for_each_polled(long long n, Step step, long long stride = kPollStride) {
+    for_each_chunk(
+        n,
+        [&](long long begin, long long end) {
+            for (long long j = begin; j < end; ++j) step(j);
+        },
+        stride);
+}
+
 #endif
