@@ -1,5 +1,6 @@
 #include "core/coordinate_grid.h"
 
+#include "core/interrupt.h"
 #include "core/mex_values.h"
 
 #include "core/mex_arrays.h"
@@ -196,7 +197,7 @@ bool CoordinateGrid::CoordinateGridVector(double const* p, int n) {
     xmin = xmax = px[0];
     ymin = ymax = py[0];
     zmin = zmax = pz[0];
-    for (std::size_t i = 0; i < count; ++i) {
+    for_each_polled(static_cast<long long>(count), [&](std::size_t i) {
         const double x = px[i], y = py[i], z = pz[i];
         x_values[i] = x;
         y_values[i] = y;
@@ -207,7 +208,7 @@ bool CoordinateGrid::CoordinateGridVector(double const* p, int n) {
         ymax = ymax < y ? y : ymax;
         zmin = z < zmin ? z : zmin;
         zmax = zmax < z ? z : zmax;
-    }
+    });
     deltax = deltay = deltaz = 0.0;
     regular = false;
     return true;

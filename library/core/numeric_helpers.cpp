@@ -1,5 +1,7 @@
 #include "core/numeric_helpers.h"
 
+#include "core/interrupt.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -127,13 +129,20 @@ bool all_finite(const double* v, std::size_t n) {
     const __m128d largest = _mm_set1_pd(DBL_MAX);
     const __m128d all = _mm_castsi128_pd(_mm_set1_epi32(-1));
     __m128d ok0 = all, ok1 = all, ok2 = all, ok3 = all;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        ok0 = _mm_and_pd(ok0, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i), magnitude), largest));
-        ok1 = _mm_and_pd(ok1, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i + 2), magnitude), largest));
-        ok2 = _mm_and_pd(ok2, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i + 4), magnitude), largest));
-        ok3 = _mm_and_pd(ok3, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i + 6), magnitude), largest));
-    }
+    // Polling for an interrupt every million values (a millisecond or so).
+    const std::size_t steps_end = n - n % 8;
+    for_each_chunk(
+        static_cast<long long>(steps_end),
+        [&](long long begin, long long end) {
+            for (std::size_t i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); i += 8) {
+                ok0 = _mm_and_pd(ok0, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i), magnitude), largest));
+                ok1 = _mm_and_pd(ok1, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i + 2), magnitude), largest));
+                ok2 = _mm_and_pd(ok2, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i + 4), magnitude), largest));
+                ok3 = _mm_and_pd(ok3, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i + 6), magnitude), largest));
+            }
+        },
+        1 << 20);
+    std::size_t i = steps_end;
     bool finite = _mm_movemask_pd(_mm_and_pd(_mm_and_pd(ok0, ok1), _mm_and_pd(ok2, ok3))) == 3;
     for (; i < n; ++i) finite = finite && std::isfinite(v[i]);
     return finite;

@@ -4,6 +4,7 @@
 #include "transducers/circular_transducer.h"
 
 #include "core/coordinate_grid.h"
+#include "core/interrupt.h"
 #include "core/medium.h"
 #include "core/numeric_helpers.h"
 #include "core/numerical_integration.h"
@@ -257,18 +258,21 @@ void superpose_half_disc_sum(Transducer& element, CoordinateGrid const& grid, Ha
     const int npoints = grid.npoints;
     element.InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {
+        poll_interrupt();
         const CartesianCoordinate p = element.rotateTranslate(grid.spatial_index_value(i));
         if (p.z < 0) continue;
         const double rho2 = p.x * p.x + p.y * p.y;
         const double rho = std::sqrt(rho2);
         const double G = p.z * p.z + rho2;
         std::complex<double> S = 0.0;
+        // N^2 terms a point: every ring polls, and a ring of many angles too.
         for (int m = 0; m < N; ++m) {
+            poll_interrupt();
             const double A = area(m);
-            for (int n = 0; n < N; ++n) {
+            for_each_polled(N, [&](int n) {
                 const double R = std::sqrt(g.r2[m] + G - 2 * g.r[m] * rho * g.cos_phi[n]);
                 S += (A * std::exp(-alpha * R) / R) * smart_exp(0.0, -k * R);
-            }
+            });
         }
         element.superpose_complex_pressure(i, P * S);
     }

@@ -5,6 +5,7 @@
 // the KZK marches in circular_kzk.cpp.
 #include "transducers/circular_transducer.h"
 
+#include "core/interrupt.h"
 #include "core/numerical_integration.h"
 
 #include <cmath>
@@ -31,7 +32,7 @@ double wavenumber(double f, double c) { return transducer_two_pi / (c / f); }
 
 void angle_nodes(NumericalIntegration const& rule, double* cos_psi, double* w) {
     map_rule_to_half_turn(rule, cos_psi, w);
-    for (int j = 0; j < rule.get_npoints(); ++j) cos_psi[j] = std::cos(cos_psi[j]);
+    for_each_polled(rule.get_npoints(), [&](int j) { cos_psi[j] = std::cos(cos_psi[j]); });
 }
 
 void rim_chords(double r, int N, double const* cos_psi, double* C2) {
@@ -39,14 +40,14 @@ void rim_chords(double r, int N, double const* cos_psi, double* C2) {
 }
 
 void radial_midpoints(int N, double dr, double* r, double* r2) {
-    for (int m = 0; m < N; ++m) {
+    for_each_polled(N, [&](int m) {
         r[m] = (m + 0.5) * dr;
         r2[m] = r[m] * r[m];
-    }
+    });
 }
 
 void midpoint_cosines(int N, double dphi, double* cos_phi) {
-    for (int m = 0; m < N; ++m) cos_phi[m] = std::cos((m + 0.5) * dphi);
+    for_each_polled(N, [&](int m) { cos_phi[m] = std::cos((m + 0.5) * dphi); });
 }
 
 HalfDiscGrid::HalfDiscGrid(int n, double a) : N(n), dphi(kPi / n), dr(a / n), r(n), r2(n), cos_phi(n) {

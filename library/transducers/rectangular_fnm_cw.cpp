@@ -6,6 +6,7 @@
 #include "transducers/rectangular_transducer.h"
 
 #include "core/coordinate_grid.h"
+#include "core/interrupt.h"
 #include "core/medium.h"
 #include "core/numeric_helpers.h"
 #include "core/numerical_integration.h"
@@ -38,7 +39,7 @@ inline __m128 lane_mask(int count) {
 // WX and WY the weights scaled to the half-sides a and b.
 void fill_edge_rule(NumericalIntegration const& q, int N, bool single_nodes, double a, double b, double* s,
                     double* h, double* X, double* WX, double* Y, double* WY) {
-    for (int j = 0; j < N; ++j) {
+    for_each_polled(N, [&](int j) {
         const double xj = single_nodes ? static_cast<float>(q.get_abscissa(j)) : q.get_abscissa(j);
         const double wj = single_nodes ? static_cast<float>(q.get_weight(j)) : q.get_weight(j);
         const double t = (xj + 1.0) * 0.5;
@@ -48,7 +49,7 @@ void fill_edge_rule(NumericalIntegration const& q, int N, bool single_nodes, dou
         WX[j] = wj * a;
         Y[j] = xj * b;
         WY[j] = wj * b;
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -117,8 +118,9 @@ inline void lane_step_masked(const LaneConstants& k, __m128 weight, __m128 F, __
 template <bool Attenuated>
 inline void split_edge_steps(const LaneConstants& k, const float* s, const float* h, int N, __m128 sq, __m128 add,
                              __m128 F, __m128& sr, __m128& si) {
-    for (int j = 0; j < N; ++j)
+    for_each_polled(N, [&](int j) {
         lane_step<Attenuated>(k, _mm_set1_ps(h[j]), F, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s[j]), sq), add), sr, si);
+    });
 }
 
 // The full edge form of one pair of parallel edges at in-plane distances d1 and
@@ -133,13 +135,16 @@ inline void full_edge_steps(const LaneConstants& k, const float* node, const flo
     const __m128 add = _mm_setr_ps(d1sq, d2sq, d1sq, d2sq);
     const __m128 F = _mm_setr_ps(d1, d2, d1, d2);
     const __m128 xv = _mm_set1_ps(x);
-    int j = 0;
-    for (; j + 1 < N; j += 2) {
-        const __m128 u = _mm_add_ps(_mm_setr_ps(node[j], node[j], node[j + 1], node[j + 1]), xv);
-        const __m128 w = _mm_setr_ps(weight[j], weight[j], weight[j + 1], weight[j + 1]);
-        lane_step<Attenuated>(k, w, F, _mm_add_ps(_mm_mul_ps(u, u), add), sr, si);
-    }
-    if (j < N) {
+    const int pairs_end = N - N % 2;
+    for_each_chunk(pairs_end, [&](long long begin, long long end) {
+        for (int j = static_cast<int>(begin); j < static_cast<int>(end); j += 2) {
+            const __m128 u = _mm_add_ps(_mm_setr_ps(node[j], node[j], node[j + 1], node[j + 1]), xv);
+            const __m128 w = _mm_setr_ps(weight[j], weight[j], weight[j + 1], weight[j + 1]);
+            lane_step<Attenuated>(k, w, F, _mm_add_ps(_mm_mul_ps(u, u), add), sr, si);
+        }
+    });
+    if (pairs_end < N) {
+        const int j = pairs_end;
         const float u = node[j] + x;
         lane_step_masked<Attenuated>(k, _mm_set1_ps(weight[j]), F, _mm_add_ps(_mm_set1_ps(u * u), add),
                                      lane_mask(2), sr, si);
@@ -309,6 +314,7 @@ int RectangularTransducer::floatwave() {
     const float bf = static_cast<float>(b);
 
     for (int i = 0; i < npoints; ++i) {
+        poll_interrupt();
         const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
         const float z = static_cast<float>(p.z);
         if (z < 0.0f) continue;
@@ -331,7 +337,7 @@ int RectangularTransducer::floatwave() {
         };
 
         if (px > 0.0f && mx > 0.0f) {
-            for (int j = 0; j < N; ++j) {
+            for_each_polled(N, [&](int j) {
                 const float sj = static_cast<float>(s[j]);
                 float q = sj * px2;
                 term(h[j], pxd * pyd, py2 + q);
@@ -339,17 +345,17 @@ int RectangularTransducer::floatwave() {
                 q = sj * mx2;
                 term(h[j], mxd * pyd, py2 + q);
                 term(h[j], mxd * myd, q + my2);
-            }
+            });
         } else {
-            for (int j = 0; j < N; ++j) {
+            for_each_polled(N, [&](int j) {
                 const float u = static_cast<float>(X[j]) + x;
                 const float u2 = u * u;
                 term(WX[j], pyd, py2 + u2);
                 term(WX[j], myd, u2 + my2);
-            }
+            });
         }
         if (py > 0.0f && my > 0.0f) {
-            for (int j = 0; j < N; ++j) {
+            for_each_polled(N, [&](int j) {
                 const float sj = static_cast<float>(s[j]);
                 float q = sj * my2;
                 term(h[j], pxd * myd, px2 + q);
@@ -357,14 +363,14 @@ int RectangularTransducer::floatwave() {
                 q = sj * py2;
                 term(h[j], pxd * pyd, px2 + q);
                 term(h[j], mxd * pyd, q + mx2);
-            }
+            });
         } else {
-            for (int j = 0; j < N; ++j) {
+            for_each_polled(N, [&](int j) {
                 const float v = static_cast<float>(Y[j]) + y;
                 const float v2 = v * v;
                 term(WY[j], pxd, px2 + v2);
                 term(WY[j], mxd, v2 + mx2);
-            }
+            });
         }
         superpose_complex_pressure(i, P * std::complex<double>(sr, si));
     }
@@ -489,7 +495,7 @@ int RectangularTransducer::lanewave() {
     const float af = static_cast<float>(a);
     const float bf = static_cast<float>(b);
     WorkArray<float> s(N), h(N), X(N), WX(N), Y(N), WY(N);
-    for (int j = 0; j < N; ++j) {
+    for_each_polled(N, [&](int j) {
         const double xj = integral->get_abscissa(j);
         const double wj = integral->get_weight(j);
         const double t = (xj + 1.0) * 0.5;
@@ -501,7 +507,7 @@ int RectangularTransducer::lanewave() {
         Y[j] = xjf * bf;
         WY[j] = wjf * bf;
         h[j] = static_cast<float>(wj * 0.5);
-    }
+    });
 
     InitializeRotationMatrix();
     const double lambda = static_cast<float>(c / fk);
@@ -526,6 +532,7 @@ int RectangularTransducer::lanewave() {
     float ez_z = 0.0f;
     std::complex<float> Ez;
     for (int i = 0; i < npoints;) {
+        poll_interrupt();
         int n = 0;
         for (; i < npoints && n < kLaneBlock; ++i) {
             const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));

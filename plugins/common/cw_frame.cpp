@@ -2,11 +2,13 @@
 
 #include "arguments.h"
 #include "core/coordinate_grid.h"
+#include "core/interrupt.h"
 #include "core/matlab_calls.h"
 #include "core/mex_values.h"
 #include "core/medium.h"
 #include "core/mex_arrays.h"
 #include "core/numerical_integration.h"
+#include "core/numeric_helpers.h"
 #include "core/transducer.h"
 #include "medium_checks.h"
 #include "run_memory.h"
@@ -119,6 +121,10 @@ void create_cw_output(const CoordinateGrid& grid, mxArray** out, mxArray* sums[2
     *imag_sum = mxGetPr(im);
 }
 
+const char* const kNotFiniteField =
+    "The pressure is not a finite number at every point: the element sizes or positions, the grid, the frequency "
+    "or the medium values are too large or too small.";
+
 namespace {
 
 // True where the host narrows a complex output whose imaginary parts are all
@@ -143,6 +149,9 @@ void hand_back_cw_output(mxArray* sums[2], mxArray** out) {
     const double* real_sum = mxGetPr(sums[0]);
     const double* imag_sum = mxGetPr(sums[1]);
     const std::size_t n = mxGetNumberOfElements(*out);
+    // Values that overflow on the way (a distance or a frequency near the end of
+    // the double range, a sound speed whose rho c overflows) make no field.
+    if (!all_finite(real_sum, n) || !all_finite(imag_sum, n)) mexErrMsgTxt(kNotFiniteField);
     if (host_narrows(imag_sum, n)) {
         // Narrowing, the host would hold the complex output, its own complex copy
         // and the real array at once (40 bytes per point, a field that is zero
@@ -154,7 +163,7 @@ void hand_back_cw_output(mxArray* sums[2], mxArray** out) {
         return;
     }
     mxComplexDouble* p = mxGetComplexDoubles(*out);
-    for (std::size_t k = 0; k < n; ++k) p[k] = {real_sum[k], imag_sum[k]};
+    for_each_polled(static_cast<long long>(n), [&](std::size_t k) { p[k] = {real_sum[k], imag_sum[k]}; });
     // The sums go before the output is handed back, which a host may copy.
     mxDestroyArray(sums[0]);
     mxDestroyArray(sums[1]);

@@ -41,7 +41,12 @@ void read_transducer_array(const mxArray* array, int i, ElementList& elements);
 void create_cw_output(const CoordinateGrid& grid, mxArray** out, mxArray* sums[2], double** real_sum,
                       double** imag_sum);
 
-// Interleaves the two sums into the complex output *out and releases them; where
+// The refusal of a field that holds a value that is not a finite number.
+extern const char* const kNotFiniteField;
+
+// Ends the call with kNotFiniteField when a sum holds a value that is not a
+// finite number.  Otherwise interleaves the two sums into the complex output
+// *out and releases them; where
 // the host would narrow that output to a real array (all imaginary parts zero,
 // in Octave) the real sum replaces it instead, as the same real array without
 // the host's complex copy.

@@ -4,6 +4,7 @@
 
 #include "cw_frame.h"
 
+#include "core/interrupt.h"
 #include "core/pulse_window.h"
 #include "core/excitation_function.h"
 #include "core/numeric_helpers.h"
@@ -89,13 +90,14 @@ ShiftedWindow shift_element_response(const double* row, std::size_t row_length, 
     const double c = (w.first - t0) + 1.0;
     const long long count = static_cast<long long>(w.last) - w.first - 1;
     const long long base = (1LL - origin) + w.first;
-    for (long long k = 0; k < count; ++k) {
-        const long long index = base + k;
-        if (index < 0) continue;
-        if (index >= static_cast<long long>(trace_length)) break;
+    // Samples k whose index base + k lies in the trace.
+    const long long k_begin = std::max(0LL, -base);
+    const long long k_end = std::min(count, static_cast<long long>(trace_length) - base);
+    for_each_polled(k_end - k_begin, [&](long long j) {
+        const long long k = k_begin + j;
         const double x = (static_cast<double>(k) + c) * ratio;
-        trace[index] += interpolate(row, row_length, x) * amplitude;
-    }
+        trace[base + k] += interpolate(row, row_length, x) * amplitude;
+    });
     return w;
 }
 
@@ -150,6 +152,7 @@ void DtshiftWork::size_memory(const EchoSpan& span) {
             b.assign(static_cast<std::size_t>(side.count), 0.0);
             e.assign(static_cast<std::size_t>(side.count), 0.0);
             for (int n = 0; n < side.count; ++n) {
+                poll_interrupt();
                 const std::size_t u = static_cast<std::size_t>(n);
                 response_times(side.elements[u], &b[u], &e[u]);
                 // The samples of the response's time vector, by the time vector's
@@ -165,13 +168,15 @@ void DtshiftWork::size_memory(const EchoSpan& span) {
                 rows = std::max(rows, std::max(static_cast<double>(nt), stored));
                 if (!(rows <= 2147483647.0)) mexErrMsgTxt(kBufferLength);
             }
-            for (int a = 0; a < call.nal; ++a)
+            for (int a = 0; a < call.nal; ++a) {
+                poll_interrupt();
                 for (int n = 0; n < side.count; ++n)
                     if (side.takes_part(a, n)) {
                         const std::size_t u = static_cast<std::size_t>(n);
                         extent[k].add(shifted_window(b[u], e[u], side.delay(a, n), call.fs,
                                                      duration_rounding(side.elements[u]->excitation)));
                     }
+            }
         }
     }
     row_length = static_cast<std::size_t>(rows);
@@ -211,6 +216,7 @@ void DtshiftWork::fill_side(DtshiftSide& s) {
     const std::size_t n = static_cast<std::size_t>(s.side.count);
     std::memset(s.table, 0, row_length * n * sizeof(double));
     for (std::size_t e = 0; e < n; ++e) {
+        poll_interrupt();
         Transducer* element = s.side.elements[e];
         double b, end;
         response_times(element, &b, &end);
@@ -249,6 +255,7 @@ SummedWindow DtshiftWork::sum_side(DtshiftSide& s, int k) {
 
 void DtshiftWork::convolve(const ConvolutionSettings& convolution, int t_first, int t_end, int r_first, int r_end,
                            double amplitude, double* column, int rows, long long first_sample) {
+    poll_interrupt();
     fft_convolve(convolution, at(transmit, t_first), static_cast<long long>(t_end) - t_first, at(receive, r_first),
                  static_cast<long long>(r_end) - r_first, amplitude, column, static_cast<std::size_t>(rows),
                  first_sample);

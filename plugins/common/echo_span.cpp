@@ -3,6 +3,7 @@
 #include "cw_frame.h"
 #include "run_memory.h"
 
+#include "core/interrupt.h"
 #include "core/pulse_window.h"
 #include "core/excitation_function.h"
 #include "core/numeric_helpers.h"
@@ -48,6 +49,7 @@ void measure_side(ImagingCall& call, ImagingSide& side, int k, double rate, doub
                   int* last, double* window, double* summed, EchoSpan& span, bool* seen) {
     double lo = 0.0, hi = 0.0;
     bool any = false;
+    poll_interrupt();
     for (int e = 0; e < side.count; ++e) {
         if (!side.takes_part(k, e)) continue;
         Transducer* element = side.elements[static_cast<std::size_t>(e)];
@@ -104,6 +106,7 @@ StartOffsets measure_start_offsets(ImagingCall& call, int dec) {
         for (int k = 0; k < call.nal; ++k) {
             move_grid(call, s);
             for (int i = 0; i < tx.count; ++i) {
+                poll_interrupt();
                 if (!tx.takes_part(k, i)) continue;
                 double tb_tx, te_tx;
                 element_times(tx.elements[static_cast<std::size_t>(i)], tx.amplitude(k, i), tx.delay(k, i), &tb_tx,
@@ -241,6 +244,7 @@ void EchoWork::reserve_transient(std::size_t n) {
 ElementWindow accumulate_element_trace(EchoWork& work, Transducer* element, double a, double d, double* trace,
                                        int origin, int (Transducer::*operation)()) {
     ImagingCall& call = work.call;
+    poll_interrupt();
     double tb, te;
     element_times(element, a, d, &tb, &te);
     const double stop = te + pulse_width(element);
@@ -258,10 +262,10 @@ ElementWindow accumulate_element_trace(EchoWork& work, Transducer* element, doub
     // Sample begin of the call's axis lands at trace entry begin - origin.
     const long long first = static_cast<long long>(w.begin) - origin;
     const long long count = std::min<long long>(static_cast<long long>(w.end) - w.begin, static_cast<long long>(nt));
-    for (long long m = 0; m < count; ++m) {
+    for_each_polled(count, [&](long long m) {
         const long long i = first + m;
         if (i >= 0 && i < static_cast<long long>(work.trace_length)) trace[i] += work.transient[m];
-    }
+    });
     return w;
 }
 
@@ -295,6 +299,7 @@ ElementWindow sum_side_traces(EchoWork& work, ImagingSide& side, int n, double* 
 
 void convolve_work_traces(const ConvolutionSettings& convolution, const EchoWork& work, int lo_t, int hi_t, int lo_r,
                           int hi_r, double amplitude, double* column, int rows, long long first_sample) {
+    poll_interrupt();
     fft_convolve(convolution, work.transmit_trace + (lo_t - work.transmit_origin), static_cast<long long>(hi_t) - lo_t,
                  work.receive_trace + (lo_r - work.receive_origin), static_cast<long long>(hi_r) - lo_r, amplitude,
                  column, static_cast<std::size_t>(rows), first_sample);

@@ -1,4 +1,5 @@
 #include "imaging_arguments.h"
+#include "core/interrupt.h"
 #include "core/pulse_window.h"
 #include "core/mex_arrays.h"
 
@@ -261,11 +262,13 @@ void check_side_excitation_values(const ImagingSide& side, double dt) {
         const double steps = excitation_steps(*x, dt);
         // A pulse too long to sample is refused where its samples are sized.
         if (!(steps <= kMostExcitationSteps)) continue;
-        for (int i = 0; i <= steps; ++i) {
+        // The instants 0, dt, ..., floor(steps) dt.
+        const long long instants = steps >= 0.0 ? static_cast<long long>(steps) + 1 : 0;
+        for_each_polled(instants, [&](int i) {
             const double t = excitation_instant(*x, i, dt);
             const double values[2] = {x->at(t), x->derivative(t)};
             check_excitation_samples(values, 2);
-        }
+        });
     }
 }
 
@@ -291,6 +294,7 @@ double read_imaging_transducer_array(ImagingCall& call, const mxArray* a, Imagin
     std::vector<double> values;
 
     for (int e = 0; e < n; ++e) {
+        poll_interrupt();
         const mwIndex ei = static_cast<mwIndex>(e);
         if (amplitudes) {
             per_aline_values(a, ei, "amplitude", nal,
@@ -343,6 +347,7 @@ void read_scatterer_array(const mxArray* s, std::vector<Scatterer*>& out) {
     const std::size_t n = mxGetNumberOfElements(s);
     out.reserve(out.size() + n);
     for (std::size_t i = 0; i < n; ++i) {
+        poll_interrupt();
         const mwIndex si = static_cast<mwIndex>(i);
         // One structure with vectors in its fields would otherwise be read as
         // its first scatterer.

@@ -1,5 +1,6 @@
 #include "trace_convolution.h"
 
+#include "core/interrupt.h"
 #include "core/matlab_calls.h"
 #include "core/mex_arrays.h"
 
@@ -36,7 +37,8 @@ void add_full_rate_differences(const ConvolutionSettings& s, const ResultValues&
     const std::int64_t row_begin = std::max<std::int64_t>(ceil_quotient(first_sample - 1, dec), 0);
     const std::int64_t row_end =
         std::min<std::int64_t>(floor_quotient(first_sample + count, dec) + 1, static_cast<std::int64_t>(rows));
-    for (std::int64_t row = row_begin; row < row_end; ++row) {
+    for_each_polled(row_end - row_begin, [&](std::int64_t j) {
+        const std::int64_t row = row_begin + j;
         const std::int64_t t = row * dec;
         const std::int64_t k = t - first_sample;
         double d;
@@ -47,7 +49,7 @@ void add_full_rate_differences(const ConvolutionSettings& s, const ResultValues&
         else
             d = (at(k + 1) - at(k - 1)) * 0.5;
         column[row] += (d * g) * amplitude;
-    }
+    });
 }
 
 }  // namespace
@@ -119,13 +121,13 @@ void fft_convolve(const ConvolutionSettings& s, const double* u, std::int64_t a,
     mxArray* product = create_complex_matrix(static_cast<mwSize>(n), 1);
     mxComplexDouble* p = mxGetComplexDoubles(product);
     const ResultValues bins1(spectrum1), bins2(spectrum2);
-    for (std::size_t k = 0; k < n; ++k) {
+    for_each_polled(static_cast<long long>(n), [&](std::size_t k) {
         std::complex<double> z1 = bins1[k], z2 = bins2[k];
         double ar = z1.real() * f, ai = z1.imag() * f;
         double br = z2.real() * f, bi = z2.imag() * f;
         p[k].real = ar * br - ai * bi;
         p[k].imag = ar * bi + ai * br;
-    }
+    });
     mxArray* n3 = mxCreateDoubleScalar(nd);
     mxArray* inverse = matlab_ifft(product, n3, n);
 
@@ -145,11 +147,11 @@ void fft_convolve(const ConvolutionSettings& s, const double* u, std::int64_t a,
         // Each row from first_sample to first_sample + x takes its result sample.
         const std::int64_t row_begin = std::max<std::int64_t>(first_sample, 0);
         const std::int64_t row_end = std::min<std::int64_t>(first_sample + x + 1, static_cast<std::int64_t>(rows));
-        for (std::int64_t row = row_begin; row < row_end; ++row) {
+        for_each_polled(row_end - row_begin, [&](std::int64_t j) {
+            const std::int64_t row = row_begin + j;
             const std::size_t index = static_cast<std::size_t>(row - first_sample);
-            if (index >= available) continue;
-            column[row] += (values.real(index) * g) * amplitude;
-        }
+            if (index < available) column[row] += (values.real(index) * g) * amplitude;
+        });
     } else {
         add_full_rate_differences(s, values, std::min<std::int64_t>(x + 1, static_cast<std::int64_t>(available)), g,
                                   amplitude, column, rows, first_sample);
@@ -174,14 +176,15 @@ void differentiate_and_scale(double* data, std::size_t columns, std::size_t rows
                              double scale) {
     if (rows == 0) return;
     for (std::size_t c = 0; c < columns; ++c) {
+        poll_interrupt();
         double* column = data + c * rows;
         mxArray* x = mxCreateDoubleMatrix(static_cast<mwSize>(rows), 1, mxREAL);
         double* xv = mxGetPr(x);
-        for (std::size_t i = 0; i < rows; ++i) xv[i] = column[i] * pre_factor;
+        for_each_polled(static_cast<long long>(rows), [&](std::size_t i) { xv[i] = column[i] * pre_factor; });
         mxArray* h = mxCreateDoubleScalar(step);
         mxArray* y = matlab_gradient(x, h);
         const ResultValues slope(y);
-        for (std::size_t i = 0; i < rows; ++i) column[i] = slope.real(i) * scale;
+        for_each_polled(static_cast<long long>(rows), [&](std::size_t i) { column[i] = slope.real(i) * scale; });
         mxDestroyArray(x);
         mxDestroyArray(h);
         mxDestroyArray(y);
@@ -199,7 +202,7 @@ void finish_rf_columns(const ConvolutionSettings& s, double* data, std::size_t c
     // pass the range on the way.
     const double factor = pre_factor * (scale / dt);
     const std::size_t n = columns * rows;
-    for (std::size_t i = 0; i < n; ++i) data[i] *= factor;
+    for_each_polled(static_cast<long long>(n), [&](std::size_t i) { data[i] *= factor; });
 }
 
 double impulse_response_echo_scale(double density, double soundspeed, double dt) {

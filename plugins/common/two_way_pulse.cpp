@@ -2,6 +2,7 @@
 
 #include "trace_convolution.h"
 
+#include "core/interrupt.h"
 #include "core/pulse_window.h"
 #include "core/excitation_function.h"
 #include "core/matlab_calls.h"
@@ -31,7 +32,7 @@ void side_samples(const ImagingCall& call, const ImagingSide& side, bool sampled
     const ExcitationFunction* x = side.excitations.front();
     *samples = static_cast<double*>(mxCalloc(static_cast<std::size_t>(std::max(count, 1)), sizeof(double)));
     if (!sampled) {
-        for (int i = 0; i < count; ++i) (*samples)[i] = x->derivative(excitation_instant(*x, i, call.dt));
+        for_each_polled(count, [&](int i) { (*samples)[i] = x->derivative(excitation_instant(*x, i, call.dt)); });
         return;
     }
     if (count == 0) return;
@@ -46,7 +47,8 @@ void side_samples(const ImagingCall& call, const ImagingSide& side, bool sampled
     // most 2 max|x| / dt: the derivative of samples that are finite (checked
     // when the excitation was made) can still leave the range of doubles.
     double largest = 0.0;
-    for (std::size_t i = 0; i < n_copy; ++i) largest = std::max(largest, std::fabs(signal[i]));
+    for_each_polled(static_cast<long long>(n_copy),
+                    [&](std::size_t i) { largest = std::max(largest, std::fabs(signal[i])); });
     const double bound = 2.0 * largest / call.dt;
     check_excitation_samples(&bound, 1);
     mxArray* values = create_real_column(n_copy > 0 ? signal : nullptr, n_copy,
@@ -54,7 +56,7 @@ void side_samples(const ImagingCall& call, const ImagingSide& side, bool sampled
     mxArray* step = mxCreateDoubleScalar(call.dt);
     mxArray* derivative = matlab_gradient(values, step);
     const ResultValues slope(derivative);
-    for (int i = 0; i < count; ++i) (*samples)[i] = slope.real(static_cast<std::size_t>(i));
+    for_each_polled(count, [&](std::size_t i) { (*samples)[i] = slope.real(i); });
     mxDestroyArray(values);
     mxDestroyArray(step);
     mxDestroyArray(derivative);
@@ -70,13 +72,13 @@ mxArray* scaled_spectrum(const double* samples, int count, std::size_t n) {
     const double f = 1.0 / static_cast<double>(n);
     if (mxIsComplex(spectrum)) {
         mxComplexDouble* z = mxGetComplexDoubles(spectrum);
-        for (std::size_t k = 0; k < n; ++k) {
+        for_each_polled(static_cast<long long>(n), [&](std::size_t k) {
             z[k].real *= f;
             z[k].imag *= f;
-        }
+        });
     } else {
         double* v = mxGetPr(spectrum);
-        for (std::size_t k = 0; k < n; ++k) v[k] *= f;
+        for_each_polled(static_cast<long long>(n), [&](std::size_t k) { v[k] *= f; });
     }
     return spectrum;
 }
@@ -127,18 +129,19 @@ void build_two_way_pulse(const ImagingCall& call, const mxArray* transmit_excita
     mxArray* product = create_complex_matrix(static_cast<mwSize>(n), 1);
     mxComplexDouble* p = mxGetComplexDoubles(product);
     const ResultValues tx_bins(tx), rx_bins(rx);
-    for (std::size_t k = 0; k < n; ++k) {
+    for_each_polled(static_cast<long long>(n), [&](std::size_t k) {
         const std::complex<double> z = tx_bins[k] * rx_bins[k];
         p[k].real = z.real();
         p[k].imag = z.imag();
-    }
+    });
     // Spectra of finite samples can still multiply beyond the range of doubles.
     check_excitation_samples(reinterpret_cast<const double*>(p), 2 * n);
     mxArray* length = mxCreateDoubleScalar(static_cast<double>(n));
     mxArray* result = matlab_ifft(product, length, n);
     const double nn = static_cast<double>(n) * static_cast<double>(n);
     const ResultValues convolution(result);
-    for (std::size_t i = 0; i < out.length; ++i) out.pulse[i] = convolution.real(i) * nn;
+    for_each_polled(static_cast<long long>(out.length),
+                    [&](std::size_t i) { out.pulse[i] = convolution.real(i) * nn; });
     mxDestroyArray(tx);
     mxDestroyArray(rx);
     mxDestroyArray(product);
@@ -147,11 +150,12 @@ void build_two_way_pulse(const ImagingCall& call, const mxArray* transmit_excita
     // The inverse transform times N^2 can leave the range of doubles.
     check_excitation_samples(out.pulse, out.length);
 
-    for (std::size_t i = 0; i < out.length; ++i) out.peak = std::max(out.peak, out.pulse[i]);
+    for_each_polled(static_cast<long long>(out.length),
+                    [&](std::size_t i) { out.peak = std::max(out.peak, out.pulse[i]); });
     // A pulse without a positive value is kept as it is (pre_factor 1), so that
     // the traces still carry the convolution with the unnormalised pulse.
     if (out.peak > 0.0) {
         const double scale = 1.0 / out.peak;
-        for (std::size_t i = 0; i < out.length; ++i) out.pulse[i] *= scale;
+        for_each_polled(static_cast<long long>(out.length), [&](std::size_t i) { out.pulse[i] *= scale; });
     }
 }

@@ -5,6 +5,7 @@
 #include "mex.h"
 
 #include "arguments.h"
+#include "core/interrupt.h"
 #include "core/medium.h"
 #include "core/mex_values.h"
 #include "core/numeric_helpers.h"
@@ -95,19 +96,19 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         // Interleaved real and imaginary parts when complex.
         const float* p = static_cast<const float*>(mxGetData(pressure));
         const std::size_t stride = mxIsComplex(pressure) ? 2 : 1;
-        for (std::size_t i = 0; i < n; ++i) {
+        for_each_polled(static_cast<long long>(n), [&](std::size_t i) {
             re[i] = p[stride * i];
             if (stride == 2) im[i] = p[2 * i + 1];
-        }
+        });
     } else if (mxIsComplex(pressure)) {
         const mxComplexDouble* p = mxGetComplexDoubles(pressure);
-        for (std::size_t i = 0; i < n; ++i) {
+        for_each_polled(static_cast<long long>(n), [&](std::size_t i) {
             re[i] = p[i].real;
             im[i] = p[i].imag;
-        }
+        });
     } else {
         const double* p = mxGetPr(pressure);
-        for (std::size_t i = 0; i < n; ++i) re[i] = p[i];
+        for_each_polled(static_cast<long long>(n), [&](std::size_t i) { re[i] = p[i]; });
     }
     // A NaN or infinite pressure value would spread through the relaxation.  The
     // field is copied and scanned after the scalar arguments are checked, which
@@ -120,10 +121,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     if (n >= 1) {
         const double factor = medium._dBcmMHz / (medium._rho_density * medium._soundspeed);
-        for (std::size_t p = 0; p < n; ++p) {
+        for_each_polled(static_cast<long long>(n), [&](std::size_t p) {
             Q[p] = (re[p] * re[p] + im[p] * im[p]) * factor;
             T[p] = 0.0;
-        }
+        });
     }
 
     const double kappa = medium._kappa;
@@ -135,15 +136,19 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::int64_t sj = d0, sk = d0 * d1;
 
     // Gauss-Seidel order: the neighbours at i-1, j-1, k-1 already hold this sweep's values.
+    // Every line along x polls for an interrupt, and a long line every chunk.
     for (int sweep = 0; sweep < iterations; ++sweep) {
         for (std::int64_t k = 1; k < d2 - 1; ++k) {
             for (std::int64_t j = 1; j < d1 - 1; ++j) {
-                std::int64_t p = 1 + sj * j + sk * k;
-                for (std::int64_t i = 1; i < d0 - 1; ++i, ++p) {
-                    const double G = (((T[p + 1] + T[p - 1]) * ax + Q[p] * a) + (T[p + sj] + T[p - sj]) * ay) +
-                                     (T[p + sk] + T[p - sk]) * az;
-                    T[p] = T[p] * keep + C * G;
-                }
+                poll_interrupt();
+                const std::int64_t line = 1 + sj * j + sk * k;
+                for_each_chunk(d0 - 2, [&](long long begin, long long end) {
+                    for (std::int64_t p = line + begin; p < line + end; ++p) {
+                        const double G = (((T[p + 1] + T[p - 1]) * ax + Q[p] * a) + (T[p + sj] + T[p - sj]) * ay) +
+                                         (T[p + sk] + T[p - sk]) * az;
+                        T[p] = T[p] * keep + C * G;
+                    }
+                });
             }
         }
     }
