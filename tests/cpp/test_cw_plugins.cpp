@@ -400,6 +400,47 @@ TEST_F(CwPlugins, NdivAndSelectorAreTruncatedTowardZero) {
     EXPECT_NE(with_selector(0), with_selector(1));
 }
 
+// Values near the end of the double range overflow inside the field (a
+// distance squared, the wavenumber times a distance, rho c): such a field is
+// refused rather than handed back holding NaN or infinite values; the same
+// call with ordinary values answers.
+TEST_F(CwPlugins, FieldsThatAreNotFiniteAreRefused) {
+    const std::string refusal =
+        "The pressure is not a finite number at every point: the element sizes or positions, the grid, the frequency "
+        "or the medium values are too large or too small.";
+    mxArray* grid = testutil::point_list(arena, {{0, 0, 1e-2}});
+    struct Case {
+        const char* what;
+        ElementSpec element;
+        double f0;
+        double c;
+        std::string message;
+    };
+    const ElementSpec disc = {"circ", {{"radius", 1e-3}}};
+    const ElementSpec far_disc = {"circ", {{"radius", 1e-3}}, {1e160, 0, 0}};
+    const std::vector<Case> cases = {
+        {"center 1e155 m", rect(1e-3, 2e-3, {1e155, 0, 0}), 1e6, 1540, refusal},
+        {"width 1e300", rect(1e300, 2e-3), 1e6, 1540, refusal},
+        {"f0 1e300", rect(1e-3, 2e-3), 1e300, 1540, refusal},
+        {"sound speed 1e300", rect(1e-3, 2e-3), 1e6, 1e300, refusal},
+        {"ordinary values", rect(1e-3, 2e-3), 1e6, 1540, ""},
+        {"disc centre 1e160 m", far_disc, 1e6, 1540, refusal},
+        {"ordinary disc", disc, 1e6, 1540, ""},
+    };
+    for (const Case& c : cases) {
+        const bool circular = c.element.shape == "circ";
+        std::vector<const mxArray*> args = {testutil::transducer_array(arena, {c.element}), grid,
+                                            testutil::medium(arena, c.c), arena.scalar(4), arena.scalar(c.f0)};
+        if (circular) {
+            args.push_back(arena.scalar(0));
+            EXPECT_EQ(error(taperwave, args), c.message) << c.what;
+        } else {
+            EXPECT_EQ(error(floatwave, args), c.message) << "floatwave, " << c.what;
+            EXPECT_EQ(error(lanewave, args), c.message) << "lanewave, " << c.what;
+        }
+    }
+}
+
 TEST_F(CwPlugins, DisplayFlagZeroIsSilentAndNonZeroWarns) {
     std::vector<const mxArray*> args = {testutil::transducer_array(arena, {rect(1e-3, 1e-3)}),
                                         testutil::point_list(arena, {{0, 0, 1e-3}}), testutil::medium(arena),

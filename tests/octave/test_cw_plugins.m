@@ -118,6 +118,20 @@ function test_cw_plugins()
   bad = el;  bad.center = [0 NaN 0];
   expect_error(@() take(@() floatwave(bad, grid, m, 8, f0)), ...
                'Transducer element 1: field "center" must hold three finite numbers.');
+  % A field that overflows on the way is refused rather than handed back with NaN.
+  overflow = ['The pressure is not a finite number at every point: the element sizes or positions, ', ...
+              'the grid, the frequency or the medium values are too large or too small.'];
+  far = el;  far.center = [1e155 0 0];
+  wide = el;  wide.width = 1e300;
+  fast = m;  fast.soundspeed = 1e300;
+  for f = {@floatwave, @lanewave}
+    expect_error(@() take(@() f{1}(far, grid, m, 8, f0)), overflow);
+    expect_error(@() take(@() f{1}(wide, grid, m, 8, f0)), overflow);
+    expect_error(@() take(@() f{1}(el, grid, m, 8, 1e300)), overflow);
+    expect_error(@() take(@() f{1}(el, grid, fast, 8, f0)), overflow);
+  end
+  bad = disc;  bad.center = [1e160 0 0];
+  expect_error(@() take(@() taperwave(bad, grid, m, 8, f0, 0)), overflow);
   % ndiv of 2^31 or more is too large; below the 32-bit range it keeps the quadrature's text.
   expect_error(@() take(@() floatwave(el, grid, m, 1e10, f0)), 'ndiv is too large: it must be less than 2147483648.');
   expect_error(@() take(@() lanewave(el, grid, m, -1e10, f0)), 'Specified number of abscissas is less than 1.');
