@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# What the input and range checks cost, against a reference commit whose plug-ins
-# read their inputs without them (default f5a1237), on four workloads (see
-# bench/bench_check_costs.cpp): fluxchannels and glidechannels with a t-cubed
-# pulse, echochannels with a Hanning pulse, warmfield.
+# What the input and range checks and the polls for an interrupt cost, against a
+# reference commit whose plug-ins go without them (default f5a1237), on seven
+# workloads (see bench/bench_check_costs.cpp): fluxchannels and glidechannels with
+# a t-cubed pulse, echochannels with a Hanning pulse, warmfield, and the CW fields
+# floatwave, lanewave and taperwave of the same array on 41 x 41 points.
 #  - Instructions: valgrind's callgrind counts those inside mexFunction (both
 #    calls of bench_check_costs) of this build's plug-ins and of the reference
 #    plug-ins, both run through this build's host.  The run fails (status 1) when
 #    the answers differ bit for bit or a ratio exceeds its limit: 1.02 for the
-#    t-cubed workloads, 1.01 for echochannels and warmfield.  Instruction counts
+#    t-cubed workloads, 1.01 for the others.  Instruction counts
 #    do not depend on the machine's load.
 #  - Time in Octave: the least of three calls in each of alternating octave-cli
 #    processes of the two builds, pinned to one core, three pairs; the median
@@ -20,7 +21,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 scatterers=${1:-100}
 reference=${2:-f5a1237}
 "$root/tools/install-deps" valgrind
-workloads=(fluxchannels glidechannels echochannels warmfield)
+workloads=(fluxchannels glidechannels echochannels warmfield floatwave lanewave taperwave)
 "$root/tools/build" build -- bench_check_costs octave_plugins
 work=$(mktemp -d)
 trap 'git -C "$root" worktree remove --force "$work/reference" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT

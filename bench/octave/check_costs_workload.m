@@ -4,7 +4,9 @@ function out = check_costs_workload(name, scatterers)
 % 5 MHz linear array (pitch lambda/2, 0.9 pitch x 5 mm rectangles) focused at
 % 20 mm on one A-line, scatterers 8-32 mm deep, ndiv 6, fs 50 MHz, a t-cubed
 % pulse (B = 1e7) for fluxchannels and glidechannels, a Hanning pulse (0.61 us) for
-% echochannels; warmfield on a 64^3 grid, 50 sweeps.
+% echochannels; warmfield on a 64^3 grid, 50 sweeps; floatwave, lanewave and
+% taperwave (the elements as discs of 0.14 mm radius, cosine weighting) on 41 x 41
+% points of the x-z plane, x from -10 to 10 mm, z from 5 to 45 mm, ndiv 16.
   c = 1540; f0 = 5e6; pitch = c / f0 / 2; nelem = 64; focus = 20e-3;
   xe = ((0:nelem - 1) - (nelem - 1) / 2) * pitch;
   delay = (hypot((nelem - 1) / 2 * pitch, focus) - hypot(xe, focus)) / c;
@@ -19,6 +21,19 @@ function out = check_costs_workload(name, scatterers)
     [x, y, z] = ndgrid(linspace(-1, 1, n));
     p = 1e5 * exp(-(x.^2 + y.^2 + 4 * z.^2)) .* exp(3i * z);
     out = warmfield(p, medium, 1e-4, 1e-4, 1e-4, 50);
+    return;
+  end
+  if any(strcmp(name, {'floatwave', 'lanewave', 'taperwave'}))
+    grid = struct('xmin', -10e-3, 'xmax', 10e-3, 'ymin', 0, 'ymax', 0, 'zmin', 5e-3, 'zmax', 45e-3, ...
+                  'delta', [0.5e-3 0 1e-3]);
+    if strcmp(name, 'taperwave')
+      discs = rmfield(arr, {'width', 'height'});
+      [discs.shape] = deal('circ');
+      [discs.radius] = deal(0.14e-3);
+      out = taperwave(discs, grid, medium, 16, f0, 1);
+    else
+      out = feval(name, arr, grid, medium, 16, f0);
+    end
     return;
   end
   k = 0:scatterers - 1;
