@@ -265,14 +265,31 @@ void superpose_half_disc_sum(Transducer& element, CoordinateGrid const& grid, Ha
         const double rho = std::sqrt(rho2);
         const double G = p.z * p.z + rho2;
         std::complex<double> S = 0.0;
-        // N^2 terms a point: every ring polls, and a ring of many angles too.
-        for (int m = 0; m < N; ++m) {
-            poll_interrupt();
-            const double A = area(m);
-            for_each_polled(N, [&](int n) {
-                const double R = std::sqrt(g.r2[m] + G - 2 * g.r[m] * rho * g.cos_phi[n]);
-                S += (A * std::exp(-alpha * R) / R) * smart_exp(0.0, -k * R);
-            });
+        // The sum of rings begin to end (each of the angles from first to
+        // last) is added to S term by term, in a local of its own that the
+        // compiler keeps in registers.
+        auto add_rings = [&](int begin, int end, int first, int last) {
+            std::complex<double> sum = S;
+            for (int m = begin; m < end; ++m) {
+                const double A = area(m);
+                for (int n = first; n < last; ++n) {
+                    const double R = std::sqrt(g.r2[m] + G - 2 * g.r[m] * rho * g.cos_phi[n]);
+                    sum += (A * std::exp(-alpha * R) / R) * smart_exp(0.0, -k * R);
+                }
+            }
+            S = sum;
+        };
+        // N^2 terms a point: a poll every kPollStride terms or so, between rings
+        // or, for rings of more angles, within each ring.
+        if (N <= kPollStride) {
+            for_each_chunk(
+                N, [&](long long begin, long long end) { add_rings(static_cast<int>(begin), static_cast<int>(end), 0, N); },
+                kPollStride / N);
+        } else {
+            for (int m = 0; m < N; ++m)
+                for_each_chunk(N, [&](long long first, long long last) {
+                    add_rings(m, m + 1, static_cast<int>(first), static_cast<int>(last));
+                });
         }
         element.superpose_complex_pressure(i, P * S);
     }
