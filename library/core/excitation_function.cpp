@@ -3,6 +3,7 @@
 #include "core/mex_arrays.h"
 
 #include "core/excitation_pulses.h"
+#include "core/interrupt.h"
 #include "core/matlab_calls.h"
 #include "core/numeric_helpers.h"
 #include "core/pulse_window.h"
@@ -204,21 +205,24 @@ ExcitationFunction::ExcitationFunction(mxArray const* signal, double ts_, double
     dc_index = -1;
     const double c = clip_threshold >= 0.0 ? clip_threshold : std::pow(10.0, clip_threshold / 10.0);
 
+    // The passes over the bins, as many as the caller's signal has samples,
+    // poll for an interrupt in chunks.
     const ResultValues bins(spectrum);
     std::vector<double> magnitude(static_cast<std::size_t>(half));
     double largest = 0.0;
-    for (int j = 0; j < half; ++j) {
+    for_each_polled(half, [&](long long j) {
         magnitude[j] = std::abs(bins[static_cast<std::size_t>(j)]);
         if (magnitude[j] > largest) largest = magnitude[j];
-    }
+    });
     // A bin is kept when its magnitude relative to the largest exceeds c; an
     // all-zero signal keeps none (0/0 compares false).
     int kept = 0;
     if (c == 0.0) {
         kept = half;
     } else {
-        for (int j = 0; j < half; ++j)
+        for_each_polled(half, [&](long long j) {
             if (magnitude[j] / largest > c) ++kept;
+        });
     }
 
     frequency_domain_input_signal =
@@ -226,14 +230,16 @@ ExcitationFunction::ExcitationFunction(mxArray const* signal, double ts_, double
     omega_array = static_cast<double*>(mxCalloc(static_cast<std::size_t>(kept), sizeof(double)));
     const double step = ((1.0 / n) + (1.0 / n)) * kPi / ts;
     int k = 0;
-    for (int j = 0; j < half && k < kept; ++j) {
-        if (!(magnitude[j] / largest > c)) continue;
-        frequency_domain_input_signal[k] = bins[static_cast<std::size_t>(j)];
-        omega_array[k] = j * step;
-        if (j == n / 2) nyquist_index = k;
-        if (j == 0) dc_index = k;
-        ++k;
-    }
+    for_each_chunk(half, [&](long long begin, long long end) {
+        for (int j = static_cast<int>(begin); j < end && k < kept; ++j) {
+            if (!(magnitude[j] / largest > c)) continue;
+            frequency_domain_input_signal[k] = bins[static_cast<std::size_t>(j)];
+            omega_array[k] = j * step;
+            if (j == n / 2) nyquist_index = k;
+            if (j == 0) dc_index = k;
+            ++k;
+        }
+    });
     n_tsd_terms = kept;
 
     mxDestroyArray(samples);
@@ -261,48 +267,63 @@ bool in_sampled_support(double t, const ExcitationFunction& x) {
 
 }  // namespace
 
+// The sampled signal's value and derivative sum a term per kept bin, as many as
+// the caller's signal sets, and the transient operations take them at every
+// sample of a window: each evaluation polls for an interrupt, and its terms in
+// chunks.
 double ExcitationFunction::at(double const& t) const {
     if (!in_sampled_support(t, *this) || n_tsd_terms < 1) return 0.0;
+    poll_interrupt();
     double sum = 0.0;
-    for (int k = 0; k < n_tsd_terms; ++k) {
+    for_each_polled(n_tsd_terms, [&](long long j) {
+        const int k = static_cast<int>(j);
         const std::complex<double> x = frequency_domain_input_signal[k];
         sum += term_weight(k) * std::abs(x) / nxtimesamples * std::cos(omega_array[k] * t + phase(x));
-    }
+    });
     return sum;
 }
 
 double ExcitationFunction::derivative(double const& t) const {
     if (!in_sampled_support(t, *this) || n_tsd_terms < 1) return 0.0;
+    poll_interrupt();
     double sum = 0.0;
-    for (int k = 0; k < n_tsd_terms; ++k) {
+    for_each_polled(n_tsd_terms, [&](long long j) {
+        const int k = static_cast<int>(j);
         const std::complex<double> x = frequency_domain_input_signal[k];
         sum += term_weight(k) * omega_array[k] * std::abs(x) / nxtimesamples * std::sin(omega_array[k] * t + phase(x));
-    }
+    });
     return -sum;
 }
 
 int ExcitationFunction::number_of_tsd_terms() const { return n_tsd_terms; }
 
+// A term per kept bin of the caller's signal, a cosine and a sine each: polled
+// in chunks.
 void ExcitationFunction::spatial_tsd(std::complex<double>* out, double const& tau) const {
-    for (int k = 0; k < n_tsd_terms; ++k) {
+    for_each_polled(n_tsd_terms, [&](long long j) {
+        const int k = static_cast<int>(j);
         const double c = term_weight(k);
         const double arg = -omega_array[k] * tau;
         out[k] = std::complex<double>(std::cos(arg) * c, std::sin(arg) * c);
-    }
+    });
 }
 
 void ExcitationFunction::temporal_tsd(std::complex<double>* out, TimeSamples const* t, int const& n,
                                       double const& t0) const {
     if (t == nullptr) return;
     const double scale = 1.0 / nxtimesamples;
+    // A row of the caller's samples per kept bin of the caller's signal: every
+    // row polls for an interrupt, and its samples in chunks.
     for (int k = 0; k < n_tsd_terms; ++k) {
+        poll_interrupt();
         const double a = frequency_domain_input_signal[k].real(), b = frequency_domain_input_signal[k].imag();
         std::complex<double>* row = out + static_cast<std::ptrdiff_t>(k) * n;
-        for (int i = 0; i < n; ++i) {
+        for_each_polled(n, [&](long long j) {
+            const int i = static_cast<int>(j);
             const double arg = omega_array[k] * (t->time_index_value(i) - t0);
             const double cs = std::cos(arg), sn = std::sin(arg);
             row[i] = std::complex<double>((a * cs - b * sn) * scale, (b * cs + a * sn) * scale);
-        }
+        });
     }
 }
 

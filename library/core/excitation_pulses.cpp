@@ -1,5 +1,6 @@
 #include "core/excitation_pulses.h"
 
+#include "core/interrupt.h"
 #include "core/sse_math.h"
 #include "core/time_samples.h"
 
@@ -251,38 +252,45 @@ void ToneBurst::spatial_tsd(float* out, float const& tau) const {
     out[1] = static_cast<float>(A0 * std::sin(x));
 }
 
+// The time factors of every pulse, sines, cosines and exponentials at each of
+// the caller's samples, are filled in chunks that poll for an interrupt.
 void ToneBurst::temporal_tsd(double* out, TimeSamples const* t, int const& n, double const& t0) const {
     if (t == nullptr) return;
-    for (int i = 0; i < n; ++i) {
+    for_each_polled(n, [&](long long j) {
+        const int i = static_cast<int>(j);
         const double x = w0 * (t->time_index_value(i) - t0);
         out[i] = std::sin(x);
         out[n + i] = -std::cos(x);
-    }
+    });
 }
 
 void ToneBurst::temporal_tsd(float* out, TimeSamples const* t, int const& n, float const& t0) const {
     if (t == nullptr) return;
     // Four samples at a time through the four-lane sine and cosine, the rest
-    // one at a time in double.
+    // one at a time in double.  The chunks' length, a multiple of four, leaves
+    // the rest to the last chunk.
     const __m128 w = _mm_set1_ps(static_cast<float>(w0));
     const double start = static_cast<double>(t0);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128 u = _mm_setr_ps(static_cast<float>(t->time_index_value(i) - start),
-                                     static_cast<float>(t->time_index_value(i + 1) - start),
-                                     static_cast<float>(t->time_index_value(i + 2) - start),
-                                     static_cast<float>(t->time_index_value(i + 3) - start));
-        __m128 s, c;
-        sincos_ps(_mm_mul_ps(u, w), &s, &c);
-        _mm_storeu_ps(out + i, s);
-        _mm_storeu_ps(out + n + i, _mm_sub_ps(_mm_setzero_ps(), c));
-    }
-    for (; i < n; ++i) {
-        const float u = static_cast<float>(t->time_index_value(i) - start);
-        const double x = static_cast<double>(u) * w0;
-        out[i] = static_cast<float>(std::sin(x));
-        out[n + i] = static_cast<float>(-std::cos(x));
-    }
+    for_each_chunk(n, [&](long long begin, long long end) {
+        const int stop = static_cast<int>(end);
+        int i = static_cast<int>(begin);
+        for (; i + 4 <= stop; i += 4) {
+            const __m128 u = _mm_setr_ps(static_cast<float>(t->time_index_value(i) - start),
+                                         static_cast<float>(t->time_index_value(i + 1) - start),
+                                         static_cast<float>(t->time_index_value(i + 2) - start),
+                                         static_cast<float>(t->time_index_value(i + 3) - start));
+            __m128 s, c;
+            sincos_ps(_mm_mul_ps(u, w), &s, &c);
+            _mm_storeu_ps(out + i, s);
+            _mm_storeu_ps(out + n + i, _mm_sub_ps(_mm_setzero_ps(), c));
+        }
+        for (; i < stop; ++i) {
+            const float u = static_cast<float>(t->time_index_value(i) - start);
+            const double x = static_cast<double>(u) * w0;
+            out[i] = static_cast<float>(std::sin(x));
+            out[n + i] = static_cast<float>(-std::cos(x));
+        }
+    });
 }
 
 // ---------------------------------------------------------------- Hanning pulse
@@ -337,16 +345,18 @@ void HanningPulse::spatial_tsd(float* out, float const& tau) const {
 
 void HanningPulse::temporal_tsd(double* out, TimeSamples const* t, int const& n, double const& t0) const {
     if (t == nullptr) return;
-    for (int i = 0; i < n; ++i) hanning_temporal(out, n, i, w0, ww, t->time_index_value(i) - t0);
+    for_each_polled(n, [&](long long i) {
+        hanning_temporal(out, n, i, w0, ww, t->time_index_value(static_cast<int>(i)) - t0);
+    });
 }
 
 void HanningPulse::temporal_tsd(float* out, TimeSamples const* t, int const& n, float const& t0) const {
     if (t == nullptr) return;
     const double start = static_cast<double>(t0);
-    for (int i = 0; i < n; ++i) {
-        const float u = static_cast<float>(t->time_index_value(i) - start);
+    for_each_polled(n, [&](long long i) {
+        const float u = static_cast<float>(t->time_index_value(static_cast<int>(i)) - start);
         hanning_temporal(out, n, i, w0, ww, static_cast<double>(u));
-    }
+    });
 }
 
 // ---------------------------------------------------------------- t-cubed pulse
@@ -467,7 +477,8 @@ void TCubedPulse::temporal_tsd(double* out, TimeSamples const* t, int const& n, 
     // the samples exceeds those, or before an exponential that overflows.
     double f[8];
     double most_u = 0.0, most_F = 0.0;
-    for (int i = 0; i < n; ++i) {
+    for_each_polled(n, [&](long long j) {
+        const int i = static_cast<int>(j);
         const double u = t->time_index_value(i) - t0;
         const double F = std::exp(-B * u);
         if (std::isinf(F)) {
@@ -478,7 +489,7 @@ void TCubedPulse::temporal_tsd(double* out, TimeSamples const* t, int const& n, 
         for (int m = 0; m < 8; ++m) out[static_cast<std::ptrdiff_t>(m) * n + i] = f[m];
         most_u = std::max(most_u, std::fabs(u));
         most_F = std::max(most_F, F);
-    }
+    });
     if (!(most_u <= 1e30 && most_F <= 1e200)) refuse_first_infinite_factor(out, n, n, t, t0, B);
 }
 
@@ -486,13 +497,13 @@ void TCubedPulse::temporal_tsd(float* out, TimeSamples const* t, int const& n, f
     if (t == nullptr) return;
     const double start = static_cast<double>(t0);
     double f[8];
-    for (int i = 0; i < n; ++i) {
-        const double u = static_cast<double>(static_cast<float>(t->time_index_value(i) - start));
+    for_each_polled(n, [&](long long i) {
+        const double u = static_cast<double>(static_cast<float>(t->time_index_value(static_cast<int>(i)) - start));
         tcubed_temporal(f, w0, B, u);
         for (int m = 0; m < 8; ++m) {
             const float v = static_cast<float>(f[m]);
             if (std::isinf(v)) refuse_time_factor(u, B, kSinglePrecision);
             out[static_cast<std::ptrdiff_t>(m) * n + i] = v;
         }
-    }
+    });
 }

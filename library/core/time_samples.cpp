@@ -1,6 +1,7 @@
 #include "core/time_samples.h"
 #include "core/mex_arrays.h"
 
+#include "core/interrupt.h"
 #include "core/numeric_helpers.h"
 
 #include <cstdlib>
@@ -19,6 +20,13 @@ const char kNoSamples[] = "'time_samples' must be a real double array with at le
 [[noreturn]] void stop(const char* message) {
     mexErrMsgTxt(message);
     std::abort();
+}
+
+// v[i] = i * step + start for i < n, in chunks that poll for an interrupt.
+void fill_evenly(double* v, int n, double start, double step) {
+    for_each_chunk(n, [&](long long begin, long long end) {
+        for (int i = static_cast<int>(begin); i < end; ++i) v[i] = static_cast<double>(i) * step + start;
+    });
 }
 
 // The step and range tests shared by the time and tau vectors; returns the
@@ -41,9 +49,10 @@ int checked_count(double step, double min, double max) {
     return n;
 }
 
+// A new vector of n evenly spaced values.
 double* evenly_spaced(int n, double start, double step) {
     double* v = static_cast<double*>(mxCalloc(static_cast<std::size_t>(n), sizeof(double)));
-    for (int i = 0; i < n; ++i) v[i] = static_cast<double>(i) * step + start;
+    fill_evenly(v, n, start, step);
     return v;
 }
 
@@ -97,7 +106,7 @@ bool TimeSamples::updatetimevectorfromminmaxdeltat(double deltat, double tmin, d
     nt_local = n;
     mexPrintf("nt: %d\n", nt);
     mexPrintf("nt_local: %d\n", nt_local);
-    for (int i = 0; i < nt_local; ++i) time_values[i] = static_cast<double>(i) * deltat + tmin;
+    fill_evenly(time_values, nt_local, tmin, deltat);
     return true;
 }
 
@@ -124,12 +133,14 @@ bool TimeSamples::vectoroftimevalues(double* t, int n) {
     double* values = static_cast<double*>(mxCalloc(static_cast<std::size_t>(n), sizeof(double)));
     _tmin = _tmax = t[0];
     _deltat = 0.0;
-    for (int i = 0; i < n; ++i) {
+    // A printed line per value of the caller's vector: polled in chunks.
+    for_each_polled(n, [&](long long j) {
+        const int i = static_cast<int>(j);
         values[i] = t[i];
         _tmin = t[i] < _tmin ? t[i] : _tmin;
         _tmax = _tmax < t[i] ? t[i] : _tmax;
         mexPrintf("%i: %e, %e, %e => %e\n", i, _tmin, _tmax, t[i], values[i]);
-    }
+    });
     if (time_values != nullptr) mxFree(time_values);
     time_values = values;
     nt = n;

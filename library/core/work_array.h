@@ -6,6 +6,8 @@
 
 #include "mex.h"
 
+#include "core/interrupt.h"
+
 #include <cstddef>
 
 // A table of n values of type T.  At least one entry is requested, so that an
@@ -32,6 +34,16 @@ public:
 private:
     T* p_ = nullptr;
 };
+
+// Sets v[0] to v[n - 1] to zero, in chunks that poll for an interrupt: a trace
+// of the caller's number of samples can take as long to clear, its pages
+// touched for the first time, as a pass of real work.
+template <typename T>
+void clear_polled(T* v, long long n) {
+    for_each_chunk(n, [&](long long begin, long long end) {
+        for (long long k = begin; k < end; ++k) v[k] = T(0);
+    });
+}
 
 // Several blocks of one operation, released together, the last taken first.
 // A request beyond the holder's capacity, or one the allocator answers with no

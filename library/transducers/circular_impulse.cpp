@@ -5,6 +5,7 @@
 #include "transducers/circular_transducer.h"
 
 #include "core/coordinate_grid.h"
+#include "core/interrupt.h"
 #include "core/medium.h"
 #include "core/time_samples.h"
 
@@ -45,44 +46,31 @@ void impulse_response_trace(double a, double c, double rho, double z, TimeSample
     const double z2 = z * z;
     const double t1 = z / c;
     const double t3 = std::sqrt((rho + a) * (rho + a) + z2) / c;
+    // h[k] = response(t_k - td) at every sample, an arc cosine and a square
+    // root a sample on the rim's part: polled in chunks.
+    auto fill = [&](auto response) {
+        for_each_polled(nt, [&](long long k) { h[k] = response(times.time_index_value(static_cast<int>(k)) - td); });
+    };
     if (rho == 0) {
         const double t2 = std::sqrt(z2 + a2) / c;
-        for (int k = 0; k < nt; ++k) {
-            const double t = times.time_index_value(k) - td;
-            h[k] = (t1 <= t && t <= t2) ? c : 0.0;
-        }
+        fill([&](double t) { return (t1 <= t && t <= t2) ? c : 0.0; });
     } else if (rho < a) {
         const double t2 = std::sqrt((rho - a) * (rho - a) + z2) / c;
-        for (int k = 0; k < nt; ++k) {
-            const double t = times.time_index_value(k) - td;
-            if (t1 <= t && t <= t2)
-                h[k] = c;
-            else if (t2 < t && t <= t3)
-                h[k] = edge_response(t, rho, z2, a2, c2, c_over_pi);
-            else
-                h[k] = 0.0;
-        }
+        fill([&](double t) {
+            if (t1 <= t && t <= t2) return c;
+            if (t2 < t && t <= t3) return edge_response(t, rho, z2, a2, c2, c_over_pi);
+            return 0.0;
+        });
     } else if (rho == a) {
-        for (int k = 0; k < nt; ++k) {
-            const double t = times.time_index_value(k) - td;
-            if (t1 <= t && t <= t3) {
-                const double ct2 = c2 * t * t;
-                if (ct2 > z2)
-                    h[k] = edge_response(t, rho, z2, a2, c2, c_over_pi);
-                else if (ct2 == z2)
-                    h[k] = c;
-                else
-                    h[k] = 0.0;
-            } else {
-                h[k] = 0.0;
-            }
-        }
+        fill([&](double t) {
+            if (!(t1 <= t && t <= t3)) return 0.0;
+            const double ct2 = c2 * t * t;
+            if (ct2 > z2) return edge_response(t, rho, z2, a2, c2, c_over_pi);
+            return ct2 == z2 ? c : 0.0;
+        });
     } else {
         const double tn = std::sqrt((rho - a) * (rho - a) + z2) / c;
-        for (int k = 0; k < nt; ++k) {
-            const double t = times.time_index_value(k) - td;
-            h[k] = (tn <= t && t <= t3) ? edge_response(t, rho, z2, a2, c2, c_over_pi) : 0.0;
-        }
+        fill([&](double t) { return (tn <= t && t <= t3) ? edge_response(t, rho, z2, a2, c2, c_over_pi) : 0.0; });
     }
 }
 
@@ -90,7 +78,9 @@ void impulse_window(Transducer& element, CoordinateGrid const& grid, double c, d
                     int count, double* begin, double* end) {
     const int npoints = grid.npoints;
     element.InitializeRotationMatrix();
-    for (int i = 0; i == 0 || i < npoints; ++i) {
+    // At least the first point, also of an empty grid.
+    for_each_polled(npoints > 1 ? npoints : 1, [&](long long j) {
+        const int i = static_cast<int>(j);
         const CartesianCoordinate p = element.rotateTranslate(grid.spatial_index_value(i));
         const double rho = std::sqrt(p.x * p.x + p.y * p.y);
         double first, last;
@@ -108,7 +98,7 @@ void impulse_window(Transducer& element, CoordinateGrid const& grid, double c, d
             if (first < *begin) *begin = first;
             if (last > *end) *end = last;
         }
-    }
+    });
 }
 
 void superpose_disc_impulse_responses(Transducer& element, CoordinateGrid const& grid, TimeSamples const& times,
@@ -118,6 +108,7 @@ void superpose_disc_impulse_responses(Transducer& element, CoordinateGrid const&
     WorkArray<double> h(nt);
     element.InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {
+        poll_interrupt();
         const CartesianCoordinate p = element.rotateTranslate(grid.spatial_index_value(i));
         const double rho = std::sqrt(p.x * p.x + p.y * p.y);
         impulse_response_trace(b, c, rho, p.z, times, td, h.data());

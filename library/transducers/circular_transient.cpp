@@ -16,6 +16,7 @@
 
 #include "core/coordinate_grid.h"
 #include "core/excitation_function.h"
+#include "core/interrupt.h"
 #include "core/medium.h"
 #include "core/numerical_integration.h"
 #include "core/pulse_window.h"
@@ -98,10 +99,12 @@ void subtract_plane_wave(TransientCall const& s, double r, double rho, double z,
     const std::size_t start = window_index(std::ceil((s.td + near - s.t0) * s.inv_dt), s.nt);
     const PulseEnd pulse = pulse_end(*s.excitation, (s.td + tz + s.pw - s.t0) * s.inv_dt);
     const std::size_t end = window_index(pulse.end, s.nt);
-    for (std::size_t k = start; k < end; ++k) {
+    // A pulse value a sample of its window: polled in chunks.
+    for_each_polled(end > start ? static_cast<long long>(end - start) : 0, [&](long long j) {
+        const std::size_t k = start + static_cast<std::size_t>(j);
         const double since = s.times->time_index_value(static_cast<int>(k)) - tz - s.td;
         p[k] -= pulse_value(*s.excitation, pulse, static_cast<double>(k), since) * g;
-    }
+    });
 }
 
 }  // namespace
@@ -110,7 +113,8 @@ namespace {
 
 // The angle integral of a decomposed disc: each node with weight F and delay
 // tau whose window holds samples [start, end) is handed to add_node; the plane
-// wave of the summed weights is subtracted after.
+// wave of the summed weights is subtracted after.  The caller's number of nodes,
+// each with a window of samples: every node polls for an interrupt.
 template <typename AddNode>
 void decomposed_disc(TransientCall const& s, double const* cos_psi, DiscView const& d, double rho, double z,
                      double* p, AddNode add_node) {
@@ -120,6 +124,7 @@ void decomposed_disc(TransientCall const& s, double const* cos_psi, DiscView con
     const double z2 = z * z;
     double sumF = 0.0;
     for (int j = 0; j < s.N; ++j) {
+        poll_interrupt();
         const double D = Q - d.C2[j] * rho;
         const double F = d.W[j] * ((cos_psi[j] * rho - r) / D);
         const double tau = std::sqrt(D + z2) * s.inv_c;
@@ -154,7 +159,9 @@ void add_fdtsd_disc(TransientCall const& s, double const* cos_psi, DiscView cons
     decomposed_disc(s, cos_psi, d, rho, z, p, [&](double F, double tau, std::size_t start, std::size_t end) {
         s.excitation->spatial_tsd(S, tau);
         const double Fs = d.sign * F;
+        // A term per kept bin of the caller's signal, each over the window.
         for (int m = 0; m < M; ++m) {
+            poll_interrupt();
             const std::complex<double> Sm = S[m];
             std::complex<double> const* Tm = T + static_cast<std::size_t>(m) * s.nt;
             for (std::size_t k = start; k < end; ++k) p[k] += (Sm * Tm[k]).real() * Fs;
@@ -182,7 +189,9 @@ void add_direct_disc(TransientCall const& s, double const* cos_psi, DiscView con
     const double tz = z / s.c;
     // The plane wave ends its pulse at a sample that may stand for pw.
     const PulseEnd pulse = pulse_end(*s.excitation, (s.td + tz + s.pw - s.t0) * s.inv_dt);
+    // Every sample sums over the caller's number of nodes.
     for (std::size_t k = start; k < end; ++k) {
+        poll_interrupt();
         const double t = s.times->time_index_value(static_cast<int>(k));
         const double plane = pulse_value(*s.excitation, pulse, static_cast<double>(k), t - tz - s.td);
         double sum = p[k];
@@ -210,6 +219,7 @@ void add_low_precision_disc(TransientCall const& s, FloatDiscView const& d, floa
     const float Q = rho2 + r * r;
     float sumF = 0.0f;
     for (int j = 0; j < s.N; ++j) {
+        poll_interrupt();
         const float D = Q - d.C2[j] * rho;
         const float F = d.W[j] * ((d.C[j] * rho - r) / D);
         const float tau = delay(std::sqrt(D + z2));
@@ -233,12 +243,13 @@ void add_low_precision_disc(TransientCall const& s, FloatDiscView const& d, floa
     const PulseEnd pulse = pulse_end(*s.excitation, (td + static_cast<double>(tz) + pw - t0) * inv_dt, FLT_EPSILON);
     const std::size_t end = window_index(pulse.end, s.nt);
     const double g = static_cast<double>(d.sign * sumF);
-    for (std::size_t k = start; k < end; ++k) {
+    for_each_polled(end > start ? static_cast<long long>(end - start) : 0, [&](long long j) {
+        const std::size_t k = start + static_cast<std::size_t>(j);
         const float since_plane = static_cast<float>(s.times->time_index_value(static_cast<int>(k))) - tz;
         const double since = static_cast<double>(since_plane) - td;
         const double f = pulse_value(*s.excitation, pulse, static_cast<double>(k), since);
         p[k] = static_cast<P>(static_cast<double>(p[k]) - f * g);
-    }
+    });
 }
 
 template void add_low_precision_disc<float>(TransientCall const&, FloatDiscView const&, float, float, float, double,
@@ -290,10 +301,11 @@ void superpose_decomposed_discs(Transducer& element, CoordinateGrid const& grid,
 
     element.InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {
+        poll_interrupt();
         const CartesianCoordinate pt = element.rotateTranslate(grid.spatial_index_value(i));
         if (pt.z < 0) continue;
         const double rho = projected_radius(pt);
-        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
+        clear_polled(p.data(), static_cast<long long>(nt));
         add_decomposed_disc(s, d.cos_psi.data(), d.outer, rho, pt.z, M, S.data(), T.data(), p.data());
         if (a > 0) add_decomposed_disc(s, d.cos_psi.data(), d.inner, rho, pt.z, M, S.data(), T.data(), p.data());
         for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
@@ -317,15 +329,16 @@ void superpose_direct_discs(Transducer& element, CoordinateGrid const& grid, Num
 
     element.InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {
+        poll_interrupt();
         const CartesianCoordinate pt = element.rotateTranslate(grid.spatial_index_value(i));
         if (pt.z < 0) continue;
         const double rho = projected_radius(pt);
-        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
+        clear_polled(p.data(), static_cast<long long>(nt));
         add_direct_disc(s, d.cos_psi.data(), d.outer, rho, pt.z, F.data(), tau.data(), p.data());
         for (std::size_t k = 0; k < nt; ++k) p[k] *= amplitude;
         element.superpose_transient_pressure(i, p.data());
         if (a > 0) {
-            for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
+            clear_polled(p.data(), static_cast<long long>(nt));
             add_direct_disc(s, d.cos_psi.data(), d.inner, rho, pt.z, F.data(), tau.data(), p.data());
             for (std::size_t k = 0; k < nt; ++k) p[k] *= -amplitude;
             element.superpose_transient_pressure(i, p.data());
@@ -397,10 +410,11 @@ int CircularTransducer::fnm_tsd_single(bool divide) {
 
     InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {
+        poll_interrupt();
         const CartesianCoordinate pt = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
         const float z = static_cast<float>(pt.z);
         if (z < 0) continue;
-        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0f;
+        clear_polled(p.data(), static_cast<long long>(nt));
         add_low_precision_disc<float>(s, disc, static_cast<float>(pt.x), static_cast<float>(pt.y), z, td, divide, M,
                                       S.data(), T.data(), p.data());
         for (std::size_t k = 0; k < nt; ++k) p[k] = static_cast<float>(static_cast<double>(p[k]) * amplitude);

@@ -3,6 +3,7 @@
 #include "transducers/rectangular_transducer.h"
 
 #include "core/coordinate_grid.h"
+#include "core/interrupt.h"
 #include "core/medium.h"
 #include "core/time_samples.h"
 #include "core/work_array.h"
@@ -28,8 +29,8 @@ int RectangularTransducer::impulse_begin_and_end_times() {
     InitializeRotationMatrix();
     impulse_begin_time = 1.7976931348623157e308;
     impulse_end_time = 0.0;
-    for (int i = 0; i < npoints; ++i) {
-        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
+    for_each_polled(npoints, [&](long long j) {
+        const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(static_cast<int>(j)));
         const double X = std::fabs(p.x), Y = std::fabs(p.y), z = p.z;
         double d;
         if (X <= a && Y <= b)
@@ -45,7 +46,7 @@ int RectangularTransducer::impulse_begin_and_end_times() {
         const double D = std::sqrt((Y + b) * (Y + b) + z * z + (X + a) * (X + a));
         const double end = D / c + time_delay;
         if (end > impulse_end_time) impulse_end_time = end;
-    }
+    });
     return status_ok;
 }
 
@@ -61,9 +62,10 @@ int RectangularTransducer::impulse_response() {
     InitializeRotationMatrix();
     const double edge_scale = c * (-0.5) / transducer_pi;
     for (int i = 0; i < npoints; ++i) {
+        poll_interrupt();
         const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
         const double X = std::fabs(p.x), Y = std::fabs(p.y), z = p.z;
-        for (int k = 0; k < nt; ++k) trace[k] = 0.0;
+        clear_polled(&trace[0], nt);
 
         // The face as the signed sum of four rectangles with one corner at (X, Y).
         const double P[4] = {std::fabs(a - X), a + X, a + X, std::fabs(a - X)};
@@ -81,16 +83,18 @@ int RectangularTransducer::impulse_response() {
             const double tfar = std::sqrt(Pm * Pm + z2 + Qm * Qm) / c;
             const double plane = g * c * 0.25;
             const double edge = g * edge_scale;
-            for (int k = 0; k < nt; ++k) {
+            // A square root and up to two arc cosines a sample: polled in chunks.
+            for_each_polled(nt, [&](long long j) {
+                const int k = static_cast<int>(j);
                 const double t = time_vector->time_index_value(k) - time_delay;
-                if (!(t <= tfar)) continue;
+                if (!(t <= tfar)) return;
                 const double ct2 = t * t * c * c;
                 const double sigma = ct2 > z2 ? std::sqrt(ct2 - z2) : 0.0;
                 if (tz <= t) trace[k] += plane;
                 // sigma >= P > 0 here, so P / sigma lies in (0, 1].
                 if (tP <= t && sigma >= Pm && sigma > 0.0) trace[k] += std::acos(Pm / sigma) * edge;
                 if (tQ <= t && sigma >= Qm && sigma > 0.0) trace[k] += std::acos(Qm / sigma) * edge;
-            }
+            });
         }
         for (int k = 0; k < nt; ++k) trace[k] *= amplitude;
         superpose_transient_pressure(i, &trace[0]);

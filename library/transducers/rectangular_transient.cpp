@@ -21,6 +21,7 @@
 
 #include "core/coordinate_grid.h"
 #include "core/excitation_function.h"
+#include "core/interrupt.h"
 #include "core/medium.h"
 #include "core/numerical_integration.h"
 #include "core/pulse_window.h"
@@ -108,12 +109,18 @@ void edge_pair_terms(const EdgeTables<T>& t, const T* nodes, const T* weights, T
 
 // Calls term(slot, weight, F, d2) for every edge term of the point (x, y), in
 // the order of the CW nearfield sum: the x-part, then the y-part; slot numbers
-// the terms of one abscissa (0 to 3).
+// the terms of one abscissa (0 to 3).  The terms, four or two per abscissa of
+// the caller's rule, each add a window of samples: every term polls for an
+// interrupt first.
 template <typename T, typename Fn>
 void for_each_edge_term(const EdgeTables<T>& t, T x, T y, T a, T b, Fn&& term) {
     const T px = a + x, mx = a - x, py = b + y, my = b - y;
-    edge_pair_terms(t, t.X, t.WX, x, px, mx, py, my, term);
-    edge_pair_terms(t, t.Y, t.WY, y, my, py, px, mx, term);
+    auto polled_term = [&](int slot, T weight, T F, T d2) {
+        poll_interrupt();
+        term(slot, weight, F, d2);
+    };
+    edge_pair_terms(t, t.X, t.WX, x, px, mx, py, my, polled_term);
+    edge_pair_terms(t, t.Y, t.WY, y, my, py, px, mx, polled_term);
 }
 
 // Nearest distance from (x, y, z) to the face |x| <= a, |y| <= b.
@@ -173,6 +180,13 @@ inline double real_product(std::complex<double> s, std::complex<double> t) {
     return s.real() * t.real() - s.imag() * t.imag();
 }
 
+// Before each term's window of samples: the complex decomposition of a sampled
+// signal has a term per kept bin of the caller's signal, and polls for an
+// interrupt; the real ones of the analytic pulses have at most eight terms.
+inline void poll_before_term(const double*) {}
+inline void poll_before_term(const float*) {}
+inline void poll_before_term(const std::complex<double>*) { poll_interrupt(); }
+
 // What the point loop of the decomposed methods needs.  T is the precision of
 // the geometry and of the trace, S the type of the decomposition's factors.
 template <typename T, typename S>
@@ -203,7 +217,8 @@ void run_tsd_points(TsdPass<T, S>& w, Add&& add) {
     // The single-precision form forms its window ends from a float pw, t0 and 1 / dt.
     const double precision = std::is_same<T, float>::value ? FLT_EPSILON : 0.0;
     for (int i = 0; i < npoints; ++i) {
-        for (int k = 0; k < n; ++k) w.trace[k] = T(0);
+        poll_interrupt();
+        clear_polled(w.trace, n);
         const CartesianCoordinate p = w.element->rotateTranslate(w.grid->spatial_index_value(i));
         const T x = static_cast<T>(p.x), y = static_cast<T>(p.y), z = static_cast<T>(p.z);
         if (z < T(0)) continue;
@@ -221,6 +236,7 @@ void run_tsd_points(TsdPass<T, S>& w, Add&& add) {
                 S* sp = w.spatial[slot];
                 spatial_factors(w.excitation, sp, tau);
                 for (int m = 0; m < w.M; ++m) {
+                    poll_before_term(sp);
                     const S sg = sp[m] * g;
                     const S* row = w.temporal + static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
                     for (int k = k0; k < k1; ++k) w.trace[k] += static_cast<T>(real_product(sg, row[k]));
@@ -238,11 +254,13 @@ void run_tsd_points(TsdPass<T, S>& w, Add&& add) {
         const PulseEnd plane = pulse_end(
             *w.excitation, (w.td + static_cast<double>(tau_z) + static_cast<double>(w.pw) - t0) * inv_dt, precision);
         const int k1 = window_end(plane.end, n);
-        for (int k = k0; k < k1; ++k) {
+        // A pulse evaluated at every sample of its window: polled in chunks.
+        for_each_polled(k1 - k0, [&](long long j) {
+            const int k = k0 + static_cast<int>(j);
             const double tk = static_cast<double>(static_cast<T>(w.times->time_index_value(k)));
             const T f = static_cast<T>(pulse_value(*w.excitation, plane, k, tk - w.td - static_cast<double>(tau_z)));
             w.trace[k] -= f * C;
-        }
+        });
 
         for (int k = 0; k < n; ++k) w.trace[k] = static_cast<T>(static_cast<double>(w.trace[k]) * w.amplitude);
         add(i, w.trace);
@@ -357,7 +375,8 @@ int RectangularTransducer::fnm_transient() {
     InitializeRotationMatrix();
     const int npoints = global_coordinate_grid->npoints;
     for (int i = 0; i < npoints; ++i) {
-        for (int k = 0; k < nt; ++k) tr[k] = 0.0;
+        poll_interrupt();
+        clear_polled(tr, nt);
         const CartesianCoordinate p = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
         const double x = p.x, y = p.y, z = p.z;
         if (z < 0.0) continue;
@@ -379,10 +398,12 @@ int RectangularTransducer::fnm_transient() {
         for_each_edge_term(tables, x, y, a, b, [&](int, double weight, double F, double d2) {
             const double tau = std::sqrt(z2 + d2) * inv_c;
             const double g = F / d2 * weight;
-            for (int k = k0; k < k1; ++k) {
+            // The point's whole window, two pulse values a sample: polled in chunks.
+            for_each_polled(k1 - k0, [&](long long j) {
+                const int k = k0 + static_cast<int>(j);
                 const double t = time_vector->time_index_value(k) - time_delay;
                 tr[k] += (excitation->at(t - tau) - pulse_value(*excitation, plane, k, t - tau_z)) * g;
-            }
+            });
         });
         for (int k = 0; k < nt; ++k) tr[k] *= amplitude;
         superpose_transient_pressure(i, tr);

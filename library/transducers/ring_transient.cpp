@@ -6,6 +6,7 @@
 
 #include "core/coordinate_grid.h"
 #include "core/excitation_function.h"
+#include "core/interrupt.h"
 #include "core/medium.h"
 #include "core/numerical_integration.h"
 #include "core/time_samples.h"
@@ -106,10 +107,11 @@ int RingTransducer::fnm_tsd_low_precision() {
 
     InitializeRotationMatrix();
     for (int i = 0; i < npoints; ++i) {
+        poll_interrupt();
         const CartesianCoordinate pt = rotateTranslate(global_coordinate_grid->spatial_index_value(i));
         const float x = static_cast<float>(pt.x), y = static_cast<float>(pt.y), z = static_cast<float>(pt.z);
         if (z < 0) continue;
-        for (std::size_t k = 0; k < nt; ++k) p[k] = 0.0;
+        clear_polled(p.data(), static_cast<long long>(nt));
         add_low_precision_disc<double>(s, outer, x, y, z, time_delay, false, M, S.data(), T.data(), p.data());
         if (a > 0)
             add_low_precision_disc<double>(s, inner, x, y, z, time_delay, false, M, S.data(), T.data(), p.data());

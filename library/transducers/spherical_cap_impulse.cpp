@@ -4,6 +4,7 @@
 
 #include "core/coordinate_grid.h"
 #include "core/excitation_function.h"
+#include "core/interrupt.h"
 #include "core/medium.h"
 #include "core/numeric_helpers.h"
 #include "core/numerical_integration.h"
@@ -42,7 +43,7 @@ void arrival_window(Cap const& cap, double c, CapPoint const& p, double* begin, 
 
 void impulse_response_trace(Cap const& cap, double c, TimeSamples const* tv, int nt, double td, CapPoint const& p,
                             double* out) {
-    for (int n = 0; n < nt; ++n) out[n] = 0.0;
+    clear_polled(out, nt);
     const double R = cap.R, a = cap.a;
     const double r = p.r, zc = p.zc;
 
@@ -52,13 +53,14 @@ void impulse_response_trace(Cap const& cap, double c, TimeSamples const* tv, int
         const double target = R / c;
         int best = -1;
         double best_gap = 0.0;
-        for (int n = 0; n < nt; ++n) {
+        for_each_polled(nt, [&](long long j) {
+            const int n = static_cast<int>(j);
             const double gap = std::fabs(tv->time_index_value(n) - td - target);
             if (best < 0 || gap < best_gap) {
                 best = n;
                 best_gap = gap;
             }
-        }
+        });
         if (best < 0) return;
         double dt;
         if (nt > 1) {
@@ -109,7 +111,9 @@ void impulse_response_trace(Cap const& cap, double c, TimeSamples const* tv, int
         return arc_scale * std::acos(X);
     };
 
-    for (int n = 0; n < nt; ++n) {
+    // Up to a square root and an arc cosine a sample: polled in chunks.
+    for_each_polled(nt, [&](long long j) {
+        const int n = static_cast<int>(j);
         const double t = tv->time_index_value(n) - td;
         double v = 0.0;
         if (r == 0.0) {
@@ -134,7 +138,7 @@ void impulse_response_trace(Cap const& cap, double c, TimeSamples const* tv, int
             v = arc(t);
         }
         out[n] = v;
-    }
+    });
 }
 
 void impulse_window(Transducer& element, ElementInputs const& in, Cap const& cap, double* begin, double* end) {
@@ -147,12 +151,12 @@ void impulse_window(Transducer& element, ElementInputs const& in, Cap const& cap
     };
     window(0, begin, end);
     const std::size_t npoints = grid_points(in.grid);
-    for (std::size_t i = 0; i < npoints; ++i) {
+    for_each_polled(static_cast<long long>(npoints), [&](long long i) {
         double b, e;
-        window(i, &b, &e);
+        window(static_cast<std::size_t>(i), &b, &e);
         if (b < *begin) *begin = b;
         if (e > *end) *end = e;
-    }
+    });
 }
 
 void add_impulse_responses(Transducer& element, ElementInputs const& in, CapPass const* passes, std::size_t count) {
@@ -167,6 +171,7 @@ void add_impulse_responses(Transducer& element, ElementInputs const& in, CapPass
         const Cap& cap = passes[k].cap;
         const double scale = passes[k].polarity;
         for (std::size_t i = 0; i < npoints; ++i) {
+            poll_interrupt();
             impulse_response_trace(cap, c, in.tv, nt, in.time_delay, local_point(element, in.grid, cap, i), buffer);
             for (std::size_t n = 0; n < samples; ++n) buffer[n] = scale * buffer[n] * in.amplitude;
             element.superpose_transient_pressure(static_cast<int>(i), buffer);

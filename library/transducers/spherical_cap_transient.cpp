@@ -7,6 +7,7 @@
 #include "core/coordinate_grid.h"
 #include "core/excitation_function.h"
 #include "core/excitation_pulses.h"
+#include "core/interrupt.h"
 #include "core/medium.h"
 #include "core/numeric_helpers.h"
 #include "core/numerical_integration.h"
@@ -63,6 +64,14 @@ bool decomposition_usable(TransientSetup const& s, std::complex<double> const* s
     return true;
 }
 
+// step(n) for the samples n of the window [start, end): a pulse evaluated at
+// every sample of a window as long as the caller's sampling makes it, polled in
+// chunks.
+template <typename Step>
+void for_each_window_sample(int start, int end, Step step) {
+    for_each_polled(end - start, [&](long long j) { step(start + static_cast<int>(j)); });
+}
+
 // The centre of curvature: rho (R - h) v'(t - td - R/c), in the window of R/c
 // (windowed) or at every sample.
 void centre_term(TransientSetup const& s, Cap const& cap, double polarity, bool windowed, double* trace) {
@@ -71,16 +80,18 @@ void centre_term(TransientSetup const& s, Cap const& cap, double polarity, bool 
     PulseEnd pulse{static_cast<double>(s.nt), -1.0};
     if (windowed) pulse = sample_window(s, tau, &start, &end);
     const double scale = polarity * s.rho * cap.sag;
-    for (int n = start; n < end; ++n)
+    for_each_window_sample(start, end, [&](int n) {
         trace[n] += pulse_derivative(*s.excitation, pulse, n, s.tv->time_index_value(n) - s.td - tau) * scale;
+    });
 }
 
 // Subtracts the centre-ray term v(t - td - tau_c) * S_tot in its window.
 void centre_ray_term(TransientSetup const& s, double tauc, double stot, double polarity, double* trace) {
     int start, end;
     const PulseEnd pulse = sample_window(s, tauc, &start, &end);
-    for (int n = start; n < end; ++n)
+    for_each_window_sample(start, end, [&](int n) {
         trace[n] -= polarity * pulse_value(*s.excitation, pulse, n, s.tv->time_index_value(n) - tauc - s.td) * stot;
+    });
 }
 
 }  // namespace
@@ -90,7 +101,8 @@ namespace {
 // The rim integral of a decomposed trace: the centre of curvature apart, each
 // rim node with weight Dp and delay tau whose window holds samples [start, end)
 // of a pulse ending at pulse is handed to add_node; the centre-ray term of the
-// summed weights follows.
+// summed weights follows.  The caller's number of nodes, each with a window of
+// samples: every node polls for an interrupt.
 template <typename AddNode>
 void decomposed_rim_trace(TransientSetup const& s, Cap const& cap, double const* weight, double polarity,
                           CapPoint const& p, double* trace, AddNode add_node) {
@@ -102,6 +114,7 @@ void decomposed_rim_trace(TransientSetup const& s, Cap const& cap, double const*
     const double tauc = centre_ray_distance(cap, p) * inv_c;
     double stot = 0.0;
     for (int j = 0; j < s.n; ++j) {
+        poll_interrupt();
         const double cp = s.cospsi[j];
         const double Dp = weight[j] * rim_kernel(cap, p, cp);
         const double tau = rim_distance(cap, p, cp) * inv_c;
@@ -118,8 +131,9 @@ void decomposed_rim_trace(TransientSetup const& s, Cap const& cap, double const*
 // of its window.
 void add_direct_node(TransientSetup const& s, double Dp, double tau, double polarity, int start, int end,
                      PulseEnd const& pulse, double* trace) {
-    for (int n = start; n < end; ++n)
+    for_each_window_sample(start, end, [&](int n) {
         trace[n] += polarity * Dp * pulse_value(*s.excitation, pulse, n, s.tv->time_index_value(n) - s.td - tau);
+    });
 }
 
 }  // namespace
@@ -160,7 +174,9 @@ void fnm_fdtsd_trace(TransientSetup const& s, Cap const& cap, double const* weig
             add_direct_node(s, Dp, tau, polarity, start, end, pulse, trace);
             return;
         }
+        // Every sample sums a term per kept bin of the caller's signal.
         for (int n = start; n < end; ++n) {
+            poll_interrupt();
             double acc = 0.0;
             for (int k = 0; k < s.m; ++k) acc += (s.cspatial[k] * s.ctemporal[k * nt + n]).real() * Dp;
             trace[n] += polarity * acc;
@@ -184,7 +200,9 @@ void fnm_transient_trace(TransientSetup const& s, Cap const& cap, double const* 
     // The centre ray ends its pulse at a sample that may stand for pw.
     int first, end;
     const PulseEnd ray = sample_window(s, tauc, &first, &end);
+    // Every sample sums over the caller's number of nodes.
     for (int n = 0; n < s.nt; ++n) {
+        poll_interrupt();
         const double t = s.tv->time_index_value(n) - s.td;
         const double centre_ray = pulse_value(*s.excitation, ray, n, t - tauc);
         double sum = 0.0;
@@ -213,8 +231,9 @@ void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float 
         int start, end;
         const PulseEnd pulse = sample_window(w, tau, &start, &end);
         const double scale = polarity * s.rho * static_cast<double>(static_cast<float>(cap.sag));
-        for (int n = start; n < end; ++n)
+        for_each_window_sample(start, end, [&](int n) {
             trace[n] += pulse_derivative(*s.excitation, pulse, n, local_time(n) - tau) * scale;
+        });
         return;
     }
     const float rf = static_cast<float>(p.r);
@@ -231,6 +250,7 @@ void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float 
     const std::size_t nt = static_cast<std::size_t>(s.nt);
     float stot = 0.0f;
     for (int j = 0; j < s.n; ++j) {
+        poll_interrupt();
         const float cp = cospsi_f[j];
         // The kernel denominator and the rim distance in the forms that keep
         // single precision near the rim (see fnm_cw_value_sse).
@@ -257,14 +277,16 @@ void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float 
                 trace[n] += polarity * acc;
             }
         } else {
-            for (int n = start; n < end; ++n)
+            for_each_window_sample(start, end, [&](int n) {
                 trace[n] += polarity * Dp * pulse_value(*s.excitation, pulse, n, local_time(n) - tau);
+            });
         }
     }
     int start, end;
     const PulseEnd pulse = sample_window(w, tauc, &start, &end);
-    for (int n = start; n < end; ++n)
+    for_each_window_sample(start, end, [&](int n) {
         trace[n] -= polarity * pulse_value(*s.excitation, pulse, n, local_time(n) - tauc) * stot;
+    });
 }
 
 void add_transient(Transducer& element, ElementInputs const& in, TransientKind kind, bool region_rule,
@@ -353,7 +375,8 @@ void add_transient(Transducer& element, ElementInputs const& in, TransientKind k
         const double polarity = passes[k].polarity;
         double const* weight = weights + k * nodes;
         for (std::size_t i = 0; i < npoints; ++i) {
-            for (std::size_t n = 0; n < nt; ++n) trace[n] = 0.0;
+            poll_interrupt();
+            clear_polled(trace, static_cast<long long>(nt));
             const CapPoint p = local_point(element, in.grid, cap, i);
             if (region_rule && behind_shell(cap, p)) continue;
             switch (kind) {
