@@ -373,30 +373,32 @@ TEST_F(CwPlugins, ShapeTextsMatchWholeAndGeometryIsFinite) {
     EXPECT_EQ(error(taperwave, {with({disc}), grid, med, four, f, uniform}), "");
 }
 
-// ndiv and the apodization selector are truncated toward zero: 4.7 is 4, 4.9 selects
-// 4 and -0.5 selects 0; the selector changes the field.
-TEST_F(CwPlugins, NdivAndSelectorAreTruncatedTowardZero) {
+// ndiv and the apodization selector are whole numbers: 4.7, 4.9 and -0.5 are
+// refused rather than read as 4 and 0; each whole value changes the field.
+TEST_F(CwPlugins, NdivAndSelectorAreWholeNumbers) {
     std::vector<const mxArray*> rect_args = {testutil::transducer_array(arena, {rect(2e-3, 3e-3)}),
                                              testutil::point_list(arena, {{0.5e-3, 0, 4e-3}}), testutil::medium(arena),
                                              arena.scalar(4.7), arena.scalar(1e6)};
-    auto truncated = run(floatwave, rect_args);
+    EXPECT_EQ(error(floatwave, rect_args), "ndiv must be a whole number, not 4.7.");
     rect_args[3] = arena.scalar(4);
     auto four = run(floatwave, rect_args);
     rect_args[3] = arena.scalar(5);
     auto five = run(floatwave, rect_args);
-    ASSERT_EQ(truncated.size(), 1u);
-    EXPECT_EQ(truncated[0], four[0]);
-    EXPECT_NE(truncated[0], five[0]);
+    ASSERT_EQ(four.size(), 1u);
+    EXPECT_NE(four[0], five[0]);
 
     std::vector<ElementSpec> disc = {{"circ", {{"radius", 3e-3}}}};
+    auto selector_args = [&](double s) -> std::vector<const mxArray*> {
+        return {testutil::transducer_array(arena, disc), testutil::point_list(arena, {{1e-3, 0, 8e-3}}),
+                testutil::medium(arena), arena.scalar(12), arena.scalar(1e6), arena.scalar(s)};
+    };
     auto with_selector = [&](double s) {
-        auto v = run(taperwave, {testutil::transducer_array(arena, disc), testutil::point_list(arena, {{1e-3, 0, 8e-3}}),
-                                 testutil::medium(arena), arena.scalar(12), arena.scalar(1e6), arena.scalar(s)});
+        auto v = run(taperwave, selector_args(s));
         return v.empty() ? std::complex<double>(0.0) : v[0];
     };
-    EXPECT_EQ(with_selector(4.9), with_selector(4));
+    EXPECT_EQ(error(taperwave, selector_args(4.9)), "Apodization method must be a whole number, not 4.9.");
+    EXPECT_EQ(error(taperwave, selector_args(-0.5)), "Apodization method must be a whole number, not -0.5.");
     EXPECT_NE(with_selector(4), with_selector(3));
-    EXPECT_EQ(with_selector(-0.5), with_selector(0));
     EXPECT_NE(with_selector(0), with_selector(1));
 }
 

@@ -75,10 +75,10 @@ function test_cw_plugins()
                'Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.');
   expect_error(@() take(@() taperwave(disc, grid, m, 8, f0, NaN)), ...
                'Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.');
-  % The selector is truncated toward zero.
+  % The selector is a whole number: 4.9 and -0.5 are refused, not read as 4 and 0.
   q = struct('coordinates', [1e-3 0 8e-3]);
-  assert(taperwave(disc, q, m, 12, f0, 4.9) == taperwave(disc, q, m, 12, f0, 4));
-  assert(taperwave(disc, q, m, 12, f0, -0.5) == taperwave(disc, q, m, 12, f0, 0));
+  expect_error(@() take(@() taperwave(disc, q, m, 12, f0, 4.9)), 'Apodization method must be a whole number, not 4.9.');
+  expect_error(@() take(@() taperwave(disc, q, m, 12, f0, -0.5)), 'Apodization method must be a whole number, not -0.5.');
   assert(taperwave(disc, q, m, 12, f0, 4) != taperwave(disc, q, m, 12, f0, 3));
   expect_error(@() take(@() taperwave(disc, grid, m, 8, f0, '1')), ...
                'Apodization method must be an integer. See documentation for details.');
