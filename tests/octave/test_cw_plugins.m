@@ -42,6 +42,12 @@ function test_cw_plugins()
   P = lanewave(el, lat, m, 6, f0);
   assert(size(P), [5 2 3]);
   assert(P(4, 2, 3), lanewave(el, struct('coordinates', [1e-3 1e-3 7e-3]), m, 6, f0), 1e-9 * abs(P(4, 2, 3)));
+  % A step of 0 along z from 5 to 7 mm would answer the one plane z = 5 mm: refused.
+  % On a single plane (zmin = zmax) the step of 0 is valid.
+  flat = lat;  flat.delta = [1e-3 1e-3 0];
+  expect_error(@() take(@() lanewave(el, flat, m, 6, f0)), 'deltaz must be greater than 0 when zmax is greater than zmin.');
+  flat.zmax = flat.zmin;
+  assert(isequal(lanewave(el, flat, m, 6, f0), P(:, :, 1)));
 
   % taperwave, uniform weighting: on-axis piston field as the rule is refined.
   a = 5e-3; z = 30e-3;
