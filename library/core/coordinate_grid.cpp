@@ -69,21 +69,28 @@ std::size_t first_non_finite_point(const double* p, std::size_t n) {
 struct AxisMessages {
     const char* step;
     const char* bounds;
+    const char* zero_step;
     const char* count;
 };
 
 const AxisMessages kAxis[3] = {
     {"deltax must be greater than or equal to 0.\n", "xmax - xmin must be greater than or equal to 0.\n",
+     "deltax must be greater than 0 when xmax is greater than xmin.\n",
      "Computed number of x coordinate values is less than 1.\n  Check values of xmin, xmax, and deltax.\n"},
     {"deltay must be greater than or equal to 0.\n", "ymax - ymin must be greater than or equal to 0.\n",
+     "deltay must be greater than 0 when ymax is greater than ymin.\n",
      "Computed number of y coordinate values is less than 1.\n  Check values of ymin, ymax, and deltay.\n"},
     {"deltaz must be greater than or equal to 0.\n", "zmax - zmin must be greater than or equal to 0.\n",
+     "deltaz must be greater than 0 when zmax is greater than zmin.\n",
      "Computed number of z coordinate values is less than 1.\n  Check values of zmin, zmax, and deltaz.\n"},
 };
 
 int axis_count(double min, double max, double step, const AxisMessages& m) {
     if (step < 0) stop(m.step);
     if (max - min < 0) stop(m.bounds);
+    // A step of 0 spans no range: z from 10 to 20 mm would answer the one plane
+    // z = 10 mm.  On a single plane (min = max) the step has nothing to span.
+    if (step == 0 && max > min) stop(m.zero_step);
     int n = 0;
     double computed = 0.0;
     if (!count_of_values(min, max, step, &n, &computed)) stop(m.count);

@@ -26,7 +26,9 @@ public:
     // The n points stored column-major in p (x values, then y, then z).
     bool CoordinateGridVector(double const* p, int n);
     // The lattice of the given bounds and steps; refuses negative steps,
-    // reversed bounds, unusable counts and more than 2^31 - 1 points.
+    // reversed bounds, a step of 0 along an axis whose max exceeds its min,
+    // unusable counts and more than 2^31 - 1 points.  An axis whose min equals
+    // its max has one value whatever its step.
     bool RegularCoordinateGrid(double xmin, double xmax, double ymin, double ymax, double zmin, double zmax,
                                double deltax, double deltay, double deltaz);
     // Point i; the origin for an index outside [0, npoints).

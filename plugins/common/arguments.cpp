@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -78,20 +79,39 @@ const char* geometry_problem(const ShapeCode& code, int f, double v) {
     return f == curvature && !spherical_cap::curvature_in_range(v) ? spherical_cap::curvature_problem() : nullptr;
 }
 
+namespace {
+
+// v truncated toward zero to 32 bits; NaN and values whose truncation does not
+// fit read as the most negative integer, as the processor's own conversion
+// gives them, so that a range check after it refuses them (the conversion is
+// never undefined).
 int truncate_to_int32(double v) {
-    // NaN and values whose truncation does not fit 32 bits give the most negative
-    // integer, as the processor's own conversion does, so that every count and
-    // selector check after it refuses them.
     if (!(v > -2147483649.0 && v < 2147483648.0)) return -2147483647 - 1;
     return static_cast<int>(v);
 }
 
-int truncate_count(double v, const char* name) {
-    if (v >= 2147483648.0) {
+// v with the fewest significant digits that read back as v, so that a value
+// refused for its fraction shows that fraction (1000000000.5, not 1e+09).
+std::string exact_number_text(double v) {
+    int digits = 1;
+    while (digits < 17 && std::strtod(number_text(v, digits).c_str(), nullptr) != v) ++digits;
+    return number_text(v, digits);
+}
+
+}  // namespace
+
+int read_count(double v, const char* name, int least, int most) {
+    if (most == std::numeric_limits<int>::max() && v >= 2147483648.0) {
         const std::string text = std::string(name) + " is too large: it must be less than 2147483648.";
         mexErrMsgTxt(text.c_str());
     }
-    return truncate_to_int32(v);
+    const int count = truncate_to_int32(v);
+    // A fraction would be dropped without a word: 4.5 would answer as 4.
+    if (count >= least && count <= most && v != static_cast<double>(count)) {
+        const std::string text = std::string(name) + " must be a whole number, not " + exact_number_text(v) + ".";
+        mexErrMsgTxt(text.c_str());
+    }
+    return count;
 }
 
 bool has_scalar(const mxArray* a) {

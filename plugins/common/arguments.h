@@ -5,21 +5,26 @@
 #include "core/mex_values.h"
 #include "mex.h"
 
+#include <limits>
 #include <string>
 
 class Transducer;
 struct ShapeCode;
 
-// A value truncated toward zero to a 32-bit integer, as MATLAB counts are read.
-// NaN and values beyond the 32-bit range read as the most negative integer, so
-// that the range check after it refuses them (the conversion is never undefined).
-int truncate_to_int32(double v);
-
-// A count argument truncated toward zero to a 32-bit integer.  A value of 2^31
-// or more (infinity included) ends the call with "<name> is too large: it must
-// be less than 2147483648."; NaN and values below the 32-bit range read as
-// truncate_to_int32 reads them, for the caller's own lower-bound message.
-int truncate_count(double v, const char* name);
+// A count argument's value v (ndiv, the number of A-lines, dec_factor, a
+// selector, an iteration count) as a 32-bit integer, for a count whose caller
+// accepts least to most and refuses other values with messages of its own.
+// Refused here, naming the count:
+// - for a count without an upper bound of its own (most left at its default),
+//   a value of 2^31 or more, infinity included: "<name> is too large: it must
+//   be less than 2147483648.";
+// - a value that is not a whole number but lies within the count's range once
+//   truncated toward zero: "<name> must be a whole number, not 4.5." (the value
+//   with the digits that tell it apart).
+// Any other value is returned truncated toward zero, for the caller's range
+// refusal: NaN and values beyond the 32-bit range as the most negative integer.
+// Whole values return themselves, whatever the class they were given in.
+int read_count(double v, const char* name, int least, int most = std::numeric_limits<int>::max());
 
 // True for a non-empty numeric, logical or char array, whose first element
 // mxGetScalar can read.

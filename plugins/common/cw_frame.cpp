@@ -197,7 +197,8 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
     const mxArray* ndiv_arg = prhs[3];
     double ndiv_guess = 0.0;
     if (read_number(ndiv_arg, &ndiv_guess) != NumberFault::none) ndiv_guess = 0.0;
-    const double nodes = ndiv_guess >= 1.0 && ndiv_guess < 2147483648.0 ? std::trunc(ndiv_guess) : 0.0;
+    const bool counted = ndiv_guess >= 1.0 && ndiv_guess < 2147483648.0 && ndiv_guess == std::trunc(ndiv_guess);
+    const double nodes = counted ? ndiv_guess : 0.0;
     grid.before_taking = [nodes](int points, double values) {
         check_run_memory(cw_memory_bytes(static_cast<double>(points), values, nodes));
     };
@@ -207,7 +208,7 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
     medium = Medium(prhs + 2);
     check_attenuating_medium(medium);
 
-    // Truncated when the quadrature is sized, after the arguments that follow.
+    // Judged as a count when the quadrature is sized, after the arguments that follow.
     if (!mxIsNumeric(prhs[3]) || mxIsEmpty(prhs[3])) mexErrMsgTxt("ndiv must be an integer.\n");
     const double ndiv_value = read_argument(prhs[3], "ndiv");
 
@@ -226,7 +227,7 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
         const char* kSelector = "Apodization method must be an integer. See documentation for details.\n";
         if (!mxIsNumeric(prhs[5]) || mxIsEmpty(prhs[5])) mexErrMsgTxt(kSelector);
         // NaN and values beyond 32 bits read as the most negative integer: refused too.
-        selector = truncate_to_int32(read_argument(prhs[5], "Apodization method"));
+        selector = read_count(read_argument(prhs[5], "Apodization method"), "Apodization method", 0, 4);
         if (selector < 0 || selector > 4)
             mexErrMsgTxt(
                 "Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.\n");
@@ -237,7 +238,8 @@ void run_cw_plugin(const CwPlugin& plugin, int nlhs, mxArray* plhs[], int nrhs, 
     double* imag_sum = nullptr;
     create_cw_output(grid, &plhs[0], sums, &real_sum, &imag_sum);
 
-    const int ndiv = truncate_count(ndiv_value, "ndiv");
+    // Below 1 the quadrature refuses it with its own message.
+    const int ndiv = read_count(ndiv_value, "ndiv", 1);
     if (!integral.allocate_memory(ndiv)) mexErrMsgTxt("Ran out of memory while allocating integral object.\n");
     integral.gauss_quadrature();
 

@@ -180,14 +180,15 @@ void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray
     if (!(call.fs >= kLowestFs && call.fs <= kHighestFs)) mexErrMsgTxt("fs must lie between 1e-100 and 1e100.");
     call.dt = 1.0 / call.fs;
 
-    // Truncated when the quadrature is sized, after the number of A-lines.
+    // Judged as a count when the quadrature is sized, after the number of A-lines.
     const double ndiv = read_argument(prhs[5], "ndiv", "ndiv must be a real number.\n");
 
     const double nal = read_argument(prhs[6], "Number of A-lines", "Number of A-lines must be a real number.");
-    call.nal = truncate_count(nal, "Number of A-lines");
+    call.nal = read_count(nal, "Number of A-lines", 1);
     if (call.nal < 1) mexErrMsgTxt("Number of A-lines must be greater than zero.");
 
-    call.ndiv = truncate_count(ndiv, "ndiv");
+    // Below 1 the quadrature refuses it with its own message.
+    call.ndiv = read_count(ndiv, "ndiv", 1);
     if (!call.quadrature.allocate_memory(call.ndiv)) mexErrMsgTxt("Out of Memory");
     call.quadrature.gauss_quadrature();
 
@@ -197,7 +198,7 @@ void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray
 
 int read_dec_factor(const mxArray* a) {
     const char* message = "dec_factor must be a real number greater than 1.\n";
-    const int dec = truncate_count(read_argument(a, "dec_factor", message), "dec_factor");
+    const int dec = read_count(read_argument(a, "dec_factor", message), "dec_factor", 1);
     if (dec < 1) mexErrMsgTxt(message);
     return dec;
 }

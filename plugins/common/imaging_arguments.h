@@ -86,14 +86,13 @@ struct ImagingSignature {
 // The front end up to and including the two excitation lists: output and
 // argument counts, the three structures (every scatterer value finite), the
 // medium (density and sound speed finite and above 0), fs (within 1e-100 to
-// 1e100), ndiv and the number of A-lines (each below 2^31), the quadrature rule
+// 1e100), ndiv and the number of A-lines (each a whole number below 2^31), the quadrature rule
 // and the excitation objects of both sides.  The first failing check ends the
 // call with its message.
 void read_imaging_arguments(ImagingCall& call, int nlhs, int nrhs, const mxArray* prhs[],
                             const ImagingSignature& signature);
 
-// The decimation factor argument: a real number whose value truncated toward
-// zero is at least 1 and below 2^31.
+// The decimation factor argument: a whole number of at least 1 and below 2^31.
 int read_dec_factor(const mxArray* a);
 
 // The rest of the front end: the sampled-excitation flags of arguments 8 and 9,

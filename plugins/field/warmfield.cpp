@@ -44,10 +44,10 @@ double read_spacing(const mxArray* a, const char* name) {
     return v;
 }
 
-// The iteration count truncated toward zero; a count of 2^31 or more is refused as
-// too large, NaN and counts below 1 as not positive.
+// The iteration count, a whole number; a count of 2^31 or more is refused as too
+// large, NaN and counts below 1 (0.9 included) as not positive.
 int read_iterations(const mxArray* a) {
-    const int n = truncate_count(read_scalar_argument(a, "Number of iterations"), "Number of iterations");
+    const int n = read_count(read_scalar_argument(a, "Number of iterations"), "Number of iterations", 1);
     if (n < 1) mexErrMsgTxt("Number of iterations must be positive and non-zero.\n");
     return n;
 }

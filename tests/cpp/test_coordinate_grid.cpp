@@ -53,8 +53,7 @@ TEST(CoordinateGrid, LatticeCountsFollowTheOneInTenBillionRule) {
         {0.0, 0.3, 0.1, 4},    // 0.3/0.1 = 2.9999999999999996 is lifted to 3
         {0.0, 1e-6, 1e-8, 101},
         {1.0, 1.0, 5.0, 1},    // equal bounds: one value whatever the step
-        {1.0, 1.0, 0.0, 1},
-        {0.0, 1.0, 0.0, 1},    // step 0 with unequal bounds: the single value min
+        {1.0, 1.0, 0.0, 1},    // a single plane takes a step of 0
         {0.0, 1.0, 0.3, 4},    // floor, not round
         {kNaN, 1.0, 0.0, 1},   // a NaN bound with step 0 counts 1
         {0.0, 1.0, std::numeric_limits<double>::infinity(), 1},
@@ -125,9 +124,16 @@ TEST(CoordinateGrid, LatticeRefusalsNameTheFirstFaultyAxis) {
         {{{0, 0, 0, 0, 0, 0}, {0, 0, -1}}, "deltaz must be greater than or equal to 0.\n"},
         {{{0, 0, 0, 0, 1, 0}, {0, 0, 0}}, "zmax - zmin must be greater than or equal to 0.\n"},
         {{{0, 0, 0, 0, 0, std::numeric_limits<double>::infinity()}, {0, 0, 1}}, cz},
+        // A step of 0 where max exceeds min spans nothing (it would answer the
+        // one value min); reversed bounds are named first.
+        {{{0, 1, 0, 0, 0, 0}, {0, 0, 0}}, "deltax must be greater than 0 when xmax is greater than xmin.\n"},
+        {{{0, 0, -1, 1, 0, 0}, {0, -0.0, 0}}, "deltay must be greater than 0 when ymax is greater than ymin.\n"},
+        {{{0, 0, 0, 0, 10e-3, 20e-3}, {0, 0, 0}}, "deltaz must be greater than 0 when zmax is greater than zmin.\n"},
+        {{{0, 0, 2, 1, 0, 0}, {0, 0, 0}}, "ymax - ymin must be greater than or equal to 0.\n"},
         // All tests of x come before those of y.
         {{{0, kNaN, 1, 0, 0, 0}, {1, -1, 0}}, cx},
         {{{1, 0, 0, 0, 0, 0}, {0, -1, 0}}, "xmax - xmin must be greater than or equal to 0.\n"},
+        {{{0, 1, 0, 1, 0, 0}, {0, 0, 0}}, "deltax must be greater than 0 when xmax is greater than xmin.\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(lattice_error(c.l), c.message);
 }
@@ -438,10 +444,11 @@ TEST(CoordinateGrid, OtherNumericClassesReadAsDoubles) {
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.npoints, 2);
     mxArray* steps = a.numeric({1, 3}, mxINT32_CLASS);
+    static_cast<std::int32_t*>(mxGetData(steps))[0] = 1;
     static_cast<std::int32_t*>(mxGetData(steps))[1] = 1;
     r = read_grid(lattice_struct(a, nullptr, steps));
     EXPECT_EQ(r.error, "");
-    EXPECT_EQ(r.npoints, 3);  // x and z single values, y from -1 to 1 in steps of 1
+    EXPECT_EQ(r.npoints, 3);  // x (0 to 0.3 in a step of 1) and z single values, y from -1 to 1 in steps of 1
 
     const std::vector<double> v = {1, 0, 0, 1, 1, 0};  // points (1, 0, 1) and (0, 1, 0)
     std::vector<std::vector<double>> from_double;
@@ -457,6 +464,7 @@ TEST(CoordinateGrid, OtherNumericClassesReadAsDoubles) {
         EXPECT_EQ(from_other, from_double) << mxGetClassName(c);
     }
     mxArray* logical_steps = a.numeric({3, 1}, mxLOGICAL_CLASS);
+    static_cast<mxLogical*>(mxGetData(logical_steps))[0] = true;
     static_cast<mxLogical*>(mxGetData(logical_steps))[1] = true;
     r = read_grid(lattice_struct(a, nullptr, logical_steps));
     EXPECT_EQ(r.error, "");

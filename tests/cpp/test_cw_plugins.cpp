@@ -121,6 +121,43 @@ TEST_F(CwPlugins, LatticeOutputIsNxByNyByNzWithXFastest) {
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_LT(std::abs(got[i] - list[i]), 1e-9 * std::abs(list[i]) + 1e-9);
 }
 
+// A step of 0 along an axis whose max exceeds its min is refused naming the
+// axis (z from 10 to 20 mm would answer the one plane z = 10 mm); on a single
+// plane the step of 0 is valid and gives that plane.
+TEST_F(CwPlugins, ZeroStepIsRefusedAcrossARangeAndValidOnAPlane) {
+    std::vector<ElementSpec> one = {rect(2e-3, 2e-3)};
+    auto args = [&](mxArray* grid) -> std::vector<const mxArray*> {
+        return {testutil::transducer_array(arena, one), grid, testutil::medium(arena), arena.scalar(6),
+                arena.scalar(1e6)};
+    };
+    const char* axis = "xyz";
+    for (int a = 0; a < 3; ++a) {
+        double b[6] = {-1e-3, 1e-3, 0, 1e-3, 10e-3, 20e-3};
+        std::vector<double> d = {1e-3, 1e-3, 5e-3};
+        d[static_cast<std::size_t>(a)] = 0;
+        const std::string message = std::string("delta") + axis[a] + " must be greater than 0 when " + axis[a] +
+                                    "max is greater than " + axis[a] + "min.\n";
+        for (const mexhost::Plugin* p : {&floatwave, &lanewave})
+            EXPECT_EQ(error(*p, args(testutil::lattice(arena, b[0], b[1], b[2], b[3], b[4], b[5], d))), message);
+        b[2 * a + 1] = b[2 * a];
+        std::vector<mwSize> dims;
+        auto plane = run(lanewave, args(testutil::lattice(arena, b[0], b[1], b[2], b[3], b[4], b[5], d)), &dims);
+        std::vector<mwSize> counts = {3, 2, 3};
+        counts[static_cast<std::size_t>(a)] = 1;
+        // The output drops a trailing single dimension, as MATLAB arrays do.
+        std::vector<mwSize> want = counts;
+        if (want.back() == 1) want.pop_back();
+        EXPECT_EQ(dims, want) << axis[a];
+        // Every point lies on the plane at the axis's min.
+        std::vector<std::vector<double>> pts;
+        for (int iz = 0; iz < static_cast<int>(counts[2]); ++iz)
+            for (int iy = 0; iy < static_cast<int>(counts[1]); ++iy)
+                for (int ix = 0; ix < static_cast<int>(counts[0]); ++ix)
+                    pts.push_back({b[0] + ix * d[0], b[2] + iy * d[1], b[4] + iz * d[2]});
+        EXPECT_EQ(plane, run(lanewave, args(testutil::point_list(arena, pts)))) << axis[a];
+    }
+}
+
 TEST_F(CwPlugins, EmptyArrayGivesZerosAndMissingAmplitudeAndPhaseDefault) {
     const char* names[] = {"shape"};
     mxArray* empty = arena.own(mxCreateStructMatrix(0, 0, 1, names));
@@ -373,30 +410,32 @@ TEST_F(CwPlugins, ShapeTextsMatchWholeAndGeometryIsFinite) {
     EXPECT_EQ(error(taperwave, {with({disc}), grid, med, four, f, uniform}), "");
 }
 
-// ndiv and the apodization selector are truncated toward zero: 4.7 is 4, 4.9 selects
-// 4 and -0.5 selects 0; the selector changes the field.
-TEST_F(CwPlugins, NdivAndSelectorAreTruncatedTowardZero) {
+// ndiv and the apodization selector are whole numbers: 4.7, 4.9 and -0.5 are
+// refused rather than read as 4 and 0; each whole value changes the field.
+TEST_F(CwPlugins, NdivAndSelectorAreWholeNumbers) {
     std::vector<const mxArray*> rect_args = {testutil::transducer_array(arena, {rect(2e-3, 3e-3)}),
                                              testutil::point_list(arena, {{0.5e-3, 0, 4e-3}}), testutil::medium(arena),
                                              arena.scalar(4.7), arena.scalar(1e6)};
-    auto truncated = run(floatwave, rect_args);
+    EXPECT_EQ(error(floatwave, rect_args), "ndiv must be a whole number, not 4.7.");
     rect_args[3] = arena.scalar(4);
     auto four = run(floatwave, rect_args);
     rect_args[3] = arena.scalar(5);
     auto five = run(floatwave, rect_args);
-    ASSERT_EQ(truncated.size(), 1u);
-    EXPECT_EQ(truncated[0], four[0]);
-    EXPECT_NE(truncated[0], five[0]);
+    ASSERT_EQ(four.size(), 1u);
+    EXPECT_NE(four[0], five[0]);
 
     std::vector<ElementSpec> disc = {{"circ", {{"radius", 3e-3}}}};
+    auto selector_args = [&](double s) -> std::vector<const mxArray*> {
+        return {testutil::transducer_array(arena, disc), testutil::point_list(arena, {{1e-3, 0, 8e-3}}),
+                testutil::medium(arena), arena.scalar(12), arena.scalar(1e6), arena.scalar(s)};
+    };
     auto with_selector = [&](double s) {
-        auto v = run(taperwave, {testutil::transducer_array(arena, disc), testutil::point_list(arena, {{1e-3, 0, 8e-3}}),
-                                 testutil::medium(arena), arena.scalar(12), arena.scalar(1e6), arena.scalar(s)});
+        auto v = run(taperwave, selector_args(s));
         return v.empty() ? std::complex<double>(0.0) : v[0];
     };
-    EXPECT_EQ(with_selector(4.9), with_selector(4));
+    EXPECT_EQ(error(taperwave, selector_args(4.9)), "Apodization method must be a whole number, not 4.9.");
+    EXPECT_EQ(error(taperwave, selector_args(-0.5)), "Apodization method must be a whole number, not -0.5.");
     EXPECT_NE(with_selector(4), with_selector(3));
-    EXPECT_EQ(with_selector(-0.5), with_selector(0));
     EXPECT_NE(with_selector(0), with_selector(1));
 }
 

@@ -380,9 +380,9 @@ TEST_F(EchoRefusals, ChannelsAndSumTakeNineArguments) {
 
 TEST_F(EchoRefusals, DefaultsAndToleratedInputs) {
     // Without "amplitude" and "time_delay" every element takes part with weight 1
-    // and no delay; ndiv 4.7, 2.5 A-lines and dec_factor 2.9 are truncated.
+    // and no delay; two A-lines with dec_factor 2 give an even number of rows per trace.
     std::vector<const mxArray*> base = valid();
-    std::vector<mxArray*> plain, defaulted, truncated;
+    std::vector<mxArray*> plain, defaulted, two_lines;
     ASSERT_EQ(testutil::call_error(duet, arena, 1, base, &plain), "");
     base[0] = transducer_array(arena, {rect(0, {1}, {0})}, "amplitude");
     base[1] = transducer_array(arena, {rect(0, {1}, {0})}, "time_delay");
@@ -401,17 +401,15 @@ TEST_F(EchoRefusals, DefaultsAndToleratedInputs) {
     EXPECT_EQ(error(duet, 1, base), "At least one non-zero transmit transducer amplitude required.\n");
 
     std::vector<const mxArray*> two = valid(2);
-    two[5] = arena.scalar(4.7);
-    two[6] = arena.scalar(2.5);
-    two[9] = arena.scalar(2.9);
-    ASSERT_EQ(testutil::call_error(duet, arena, 2, two, &truncated), "");
-    const std::vector<mwSize> d = dims(truncated[0]);
+    two[9] = arena.scalar(2);
+    ASSERT_EQ(testutil::call_error(duet, arena, 2, two, &two_lines), "");
+    const std::vector<mwSize> d = dims(two_lines[0]);
     ASSERT_EQ(d.size(), 4u);  // R x 1 x 1 x 2
     EXPECT_EQ(d[1], 1u);
     EXPECT_EQ(d[2], 1u);
     EXPECT_EQ(d[3], 2u);
     EXPECT_EQ(d[0] % 2, 0u);
-    EXPECT_EQ(*mxGetPr(truncated[1]), 0.0);
+    EXPECT_EQ(*mxGetPr(two_lines[1]), 0.0);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(Warmfield, ManySweepsMatchAnIndependentRelaxationAndRealInputEqualsComple
     const double dx = 2e-4, dy = 3e-4, dz = 2.5e-4;
     std::vector<mxArray*> out_c, out_r;
     ASSERT_EQ(testutil::call_error(plugin, arena, 1,
-                                   args(arena.complex({d0, d1, d2}, p), medium_struct(arena), dx, dy, dz, 40.9), &out_c),
+                                   args(arena.complex({d0, d1, d2}, p), medium_struct(arena), dx, dy, dz, 40), &out_c),
               "");
     ASSERT_EQ(testutil::call_error(plugin, arena, 1,
                                    args(arena.real({d0, d1, d2}, re), medium_struct(arena), dx, dy, dz, 40), &out_r),

@@ -75,6 +75,23 @@ function test_coreprobe()
                sprintf('Computed number of grid points nx*ny*nz is greater than 2147483647.\n  Check values of the bounds and of delta.'));
   s.delta = [-1 1 1];
   expect_error(@() coreprobe('grid', s), 'deltax must be greater than or equal to 0.');
+  % A step of 0 spans no range: refused where the axis's max exceeds its min,
+  % valid on a single plane (min = max), where the axis has one value.
+  s = struct('xmin', -1, 'xmax', 1, 'ymin', 0, 'ymax', 2, 'zmin', 10e-3, 'zmax', 20e-3, 'delta', [1 1 1e-3]);
+  axes = 'xyz';
+  for a = 1:3
+    zero = s;
+    zero.delta(a) = 0;
+    expect_error(@() coreprobe('grid', zero), ...
+                 sprintf('delta%s must be greater than 0 when %smax is greater than %smin.', axes(a), axes(a), axes(a)));
+    plane = zero;
+    plane.([axes(a) 'max']) = plane.([axes(a) 'min']);
+    [p, info] = coreprobe('grid', plane);
+    counts = [3 3 11];
+    counts(a) = 1;
+    assert(info, [prod(counts) 1 counts]);
+    assert(all(p(:, a) == s.([axes(a) 'min'])));
+  end
 
   % Time samples.
   t = coreprobe('time', struct('tmin', 0, 'tmax', 0.3, 'deltat', 0.1));

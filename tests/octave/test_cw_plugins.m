@@ -42,6 +42,12 @@ function test_cw_plugins()
   P = lanewave(el, lat, m, 6, f0);
   assert(size(P), [5 2 3]);
   assert(P(4, 2, 3), lanewave(el, struct('coordinates', [1e-3 1e-3 7e-3]), m, 6, f0), 1e-9 * abs(P(4, 2, 3)));
+  % A step of 0 along z from 5 to 7 mm would answer the one plane z = 5 mm: refused.
+  % On a single plane (zmin = zmax) the step of 0 is valid.
+  flat = lat;  flat.delta = [1e-3 1e-3 0];
+  expect_error(@() take(@() lanewave(el, flat, m, 6, f0)), 'deltaz must be greater than 0 when zmax is greater than zmin.');
+  flat.zmax = flat.zmin;
+  assert(isequal(lanewave(el, flat, m, 6, f0), P(:, :, 1)));
 
   % taperwave, uniform weighting: on-axis piston field as the rule is refined.
   a = 5e-3; z = 30e-3;
@@ -75,10 +81,10 @@ function test_cw_plugins()
                'Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.');
   expect_error(@() take(@() taperwave(disc, grid, m, 8, f0, NaN)), ...
                'Apodization method selector must be 0, 1, 2, 3, or 4. Default is 0. See documentation for details.');
-  % The selector is truncated toward zero.
+  % The selector is a whole number: 4.9 and -0.5 are refused, not read as 4 and 0.
   q = struct('coordinates', [1e-3 0 8e-3]);
-  assert(taperwave(disc, q, m, 12, f0, 4.9) == taperwave(disc, q, m, 12, f0, 4));
-  assert(taperwave(disc, q, m, 12, f0, -0.5) == taperwave(disc, q, m, 12, f0, 0));
+  expect_error(@() take(@() taperwave(disc, q, m, 12, f0, 4.9)), 'Apodization method must be a whole number, not 4.9.');
+  expect_error(@() take(@() taperwave(disc, q, m, 12, f0, -0.5)), 'Apodization method must be a whole number, not -0.5.');
   assert(taperwave(disc, q, m, 12, f0, 4) != taperwave(disc, q, m, 12, f0, 3));
   expect_error(@() take(@() taperwave(disc, grid, m, 8, f0, '1')), ...
                'Apodization method must be an integer. See documentation for details.');

@@ -16,7 +16,7 @@ function test_warmfield()
   rand('seed', 3); randn('seed', 3);
   p = 1e5 * (randn(6, 5, 7) + 1i * randn(6, 5, 7));
   h = [2e-4, 3e-4, 2.5e-4];
-  T = warmfield(p, m, h(1), h(2), h(3), 30.7);
+  T = warmfield(p, m, h(1), h(2), h(3), 30);
   assert(size(T), [6, 5, 7]);
   assert(isreal(T) && isa(T, 'double'));
   R = zeros(size(p));
