@@ -32,8 +32,10 @@ fprintf('lanewave : %d x %d points, %d elements in %.2f s\n', size(p), nelem, t_
 fprintf('floatwave: same field in %.2f s\n', t_float);
 fprintf('largest difference |lanewave - floatwave| / max|p|: %.2e\n', max(abs(p(:) - q(:))) / max(abs(q(:))));
 
-x = linspace(grid.xmin, grid.xmax, size(p, 1));
-z = linspace(grid.zmin, grid.zmax, size(p, 2));
+% A lattice's points lie at min + k*delta, k = 0 ... floor((max - min)/delta): z stops
+% at 79.8 mm, short of zmax, since 79 mm is not a whole number of 0.4 mm steps.
+x = grid.xmin + (0:size(p, 1) - 1) * grid.delta(1);
+z = grid.zmin + (0:size(p, 2) - 1) * grid.delta(3);
 [~, at] = max(abs(p(:)));
 [ix, iz] = ind2sub(size(p), at);
 fprintf('peak |p| = %.3g Pa at x = %.1f mm, z = %.1f mm\n', abs(p(at)), 1e3 * x(ix), 1e3 * z(iz));

@@ -13,20 +13,14 @@ function readme_calling()
 % the peak (1e-3 for the T-cubed pulse; the samples moved by one, 0.2 of a cycle,
 % differ by 30 %), and echosum's to 5 % (4 % for the tone burst, whose derivative
 % jumps at its ends: echosum differences a sampled pulse and samples the analytic
-% one's derivative); A0 scales each side's traces.  clip_threshold: the echo plug-ins give
-% the same traces with 0 and 0.5, the others do not, and a negative value acts as
-% 10^(value/10); 1 is refused.  The argument forms: without an output each plug-in
-% is refused with the message quoted; echoduet takes exactly 10 arguments, glideduet
-% 10 or 11, dec_factor before fs_sim (dec_factor 2 with fs_sim 8 fs keeps every other
-% row of dec_factor 1 with fs_sim 8 fs, which differs from the default fs_sim's).  The
-% rows of every imaging
-% plug-in's output: R = 2 ceil(Ns / dec_factor), Ns = fs (the latest transmit end
-% plus the latest receive end, an element's end being its delay plus r_far / c plus
-% its pulse width), for a 1 x 2 mm rectangle transmitting and a 1 x 0.5 mm one 4 mm
-% beside it receiving, scatterers at 5 and 12 mm, two A-lines of delays 0 and
-% 0.13 us (transmit) and 0.07 us and 0 (receive), fs = 100 MHz, dec_factor 1 and 3;
-% the rows past R/2 are zeros (in the echo plug-ins to 1e-14 of the peak: their
-% transforms leave rounding there).
+% one's derivative); A0 scales each side's traces.  clip_threshold: the echo
+% plug-ins give the same traces with 0 and 0.5, the others do not, and a negative
+% value acts as 10^(value/10); 1 and 2 are refused by all.  The argument forms:
+% without an output each plug-in is refused with the message quoted; echoduet
+% takes exactly 10 arguments, glideduet 10 or 11, dec_factor before fs_sim
+% (dec_factor 2 with fs_sim 8 fs keeps every other row of dec_factor 1 with fs_sim
+% 8 fs, which differs from the default fs_sim's).  The rows of the output and
+% start: readme_rows.
   m = readme_medium(1540, 1000);
   printf('The display flag of the CW plug-ins:\n');
   rect = struct('shape', 'rect', 'width', 1e-3, 'height', 2e-3, 'center', [0 0 0], 'euler', [0 0 0]);
@@ -124,11 +118,12 @@ function readme_calling()
     echo = strncmp(name{1}, 'echo', 4);
     printf(' %-13s clip_threshold 0.5 against 0: %.2g of the peak; -3 against 10^-0.3: equal %d\n', name{1}, ...
            readme_difference(c5, c0), isequal(db, linear));
-    readme_holds(ifelse(echo, 'and ignore `clip_threshold`', ...
+    refused = cellfun(@(v) ~isempty(strfind(readme_refusal(name{1}, {el, el, sc, m, fs, 6, 1, clip(v), clip(v), extra{:}}), ...
+                                            'Excitation function field "clip_threshold" must be less than 1')), {1, 2});
+    readme_holds(ifelse(echo, 'and ignore `clip_threshold` but refuse 1 or more', ...
                         'keep the bins stronger than `clip_threshold` times the strongest (10^(`clip_threshold`/10) times when it is negative; 0 keeps all; 1 or more is refused)'), ...
-                 ifelse(echo, isequal(c0, c5), readme_difference(c5, c0) > 1e-3) && isequal(db, linear) && ...
-                 ~isempty(strfind(readme_refusal(name{1}, {el, el, sc, m, fs, 6, 1, clip(1), clip(1), extra{:}}), ...
-                                  'Excitation function field "clip_threshold" must be less than 1')), name{1});
+                 ifelse(echo, isequal(c0, c5), readme_difference(c5, c0) > 1e-3) && isequal(db, linear) && all(refused), ...
+                 sprintf('%s: 1 and 2 refused: %d %d', name{1}, refused));
   end
 
   printf('Argument forms:\n');
@@ -162,42 +157,6 @@ function readme_calling()
                ~isempty(strfind(counts{3}, 'requires 10 or 11')) && ...
                readme_difference(decimated, full(1:2:end)) <= 1e-12 && ~isequal(full, glideduet(args{:}, 1)), ...
                'echoduet 10 arguments only; glideduet dec_factor 2 with fs_sim 8 fs keeps every other row of dec_factor 1');
-
-  printf('Rows of the output:\n');
-  tx = readme_element('rect', [1e-3 2e-3]);
-  rx = readme_element('rect', [1e-3 0.5e-3]);
-  rx.center = [4e-3 0 0];
-  tx.amplitude = [1 1]; tx.time_delay = [0 0.13e-6];
-  rx.amplitude = [1 1]; rx.time_delay = [0.07e-6 0];
-  sc = struct('x', 0, 'y', 0, 'z', {5e-3, 12e-3}, 'amplitude', 1);
-  pulse = struct('type', 2, 'A0', 1, 'f0', 5e6, 'pulse_width', 0.6e-6, 'B', 0);
-  c = m.soundspeed;
-  far = @(el, s) norm([abs(s.x - el.center(1)) + el.width / 2, abs(s.y - el.center(2)) + el.height / 2, s.z]) / c;
-  tx_end = max(max(tx.time_delay) + arrayfun(@(s) far(tx, s), sc)) + pulse.pulse_width;
-  rx_end = max(max(rx.time_delay) + arrayfun(@(s) far(rx, s), sc)) + pulse.pulse_width;
-  ns = fs * (tx_end + rx_end);
-  for name = imaging_plugins()
-    for dec = [1 3]
-      args = {tx, rx, sc, m, fs, 6, 2, pulse, pulse};
-      if any(strcmp(name{1}, {'echoduet', 'glideduet'}))
-        args{end + 1} = dec;
-      elseif dec > 1
-        continue
-      end
-      rf = feval(name{1}, args{:});
-      R = 2 * ceil(ns / dec);
-      % The echo plug-ins convolve through transforms, which leave rounding in
-      % the rows past the echoes: some 1e-16 of the peak.
-      values = abs(reshape(rf, rows(rf), []));
-      rounding = strncmp(name{1}, 'echo', 4) * 1e-14 * max(values(:));
-      last = find(any(values > rounding, 2), 1, 'last');
-      printf(' %-13s dec_factor %d: %d rows (2 ceil(Ns/dec) = %d), last row not zero %d\n', name{1}, dec, ...
-             rows(rf), R, last);
-      readme_holds('It has R = 2·ceil(Ns/`dec_factor`) rows', rows(rf) == R, sprintf('%s, dec_factor %d: %d rows', name{1}, dec, rows(rf)));
-      readme_holds('the rows past R/2 are zeros (the `echo` plug-ins leave rounding there', last <= R / 2, ...
-                   sprintf('%s, dec_factor %d: last row not zero %d of %d', name{1}, dec, last, rows(rf)));
-    end
-  end
 end
 
 function r = ifelse(c, a, b)

@@ -6,11 +6,15 @@ function readme_cw_precision()
 % the field; kr is k times the distance from the element's centre.
 %  - Squares 0.5 to 10 mm wide on their axis: 201 points spread evenly within +-1 %
 %    of kr = 1e3 (the error of single precision changes from one point to the next).
-%  - 1 x 2 mm (width along x) on its axis: 201 points within +-1 % of kr = 1e3 and
-%    1e4 (also printed at 3e3, with medians); then 40 points per 1 % of kr from 1e4
-%    to 1e7 for where floatwave returns 0 at every point and what lanewave returns
-%    (past 3e4 almost 0, then, from the first kr at which it is twice the field,
-%    up to 1e6 times it).
+%  - 1 x 2 mm (width along x) on its axis: the largest error of each plug-in over
+%    kr from 10 to 1e3 and from 10 to 1e4, 2e5 points spread evenly in log(kr) (the
+%    error grows with kr, its largest lies near the top of the range: 0.54 % and
+%    1.13 % to 1e3, 84 % and 100 % to 1e4; 1e6 points give 0.54 %, 1.16 %, 84 % and
+%    100 %);
+%    printed with medians within +-1 % of kr = 1e3, 3e3 and 1e4; then 40 points per
+%    1 % of kr from 1e4 to 1e7 for where floatwave returns 0 at every point and what
+%    lanewave returns (past 3e4 almost 0, then, from the first kr at which it is
+%    twice the field, up to 1e6 times it).
 %  - 1 x 2 mm off the axis, on both sides of it (angles of either sign) in the x-z
 %    and in the y-z plane: the absolute bound over 71 angles from 0.3 to 1 rad and
 %    300 values of kr per decade from 1e2 to 1e7, and at kr = 1e5, 1e6 and 1e7 the
@@ -26,7 +30,17 @@ function readme_cw_precision()
 %    the largest within 0.02 rad of the null and the largest over the plane are
 %    printed.
 %  - The far-field value on the axis, rho c |w| k S / (2 pi r), against the
-%    double-precision method at 400 values of kr from 1e3 to 1e7.
+%    double-precision method (ndiv 32) at r = N max(L, L^2 / lambda), L the face's
+%    larger side, 121 values of N from 1 to 30 spread evenly in log(N), for faces of
+%    aspect ratio (smaller side over larger) 0.02 to 1 and L from 0.05 to 30
+%    wavelengths, 25 values a decade and more near L = lambda, at 1 and 5 MHz.  To
+%    second order in the face's size over r the error is
+%    (pi^2/360) (1 + q^4) (L^2 / (lambda r))^2 (the phases across the face) +
+%    (1 + q^2) L^2 / (24 r^2) (the distances), q the aspect ratio: at most
+%    (pi^2/180 + 1/12) / N^2 = 0.138 / N^2, reached by a square face with L = lambda
+%    as N grows (measured 0.1381); the largest error N^2 is held to the README's
+%    14 %.  Beyond N = 30 the reference's own
+%    rounding (some 1e-7 of the field at kr = 1e6) starts to show.
   c = 1540; rho = 1000; f0 = 1e6; k = 2 * pi * f0 / c; ndiv = 16;
   m = readme_medium(c, rho);
   spread = linspace(0.99, 1.01, 201)';
@@ -44,16 +58,21 @@ function readme_cw_precision()
 
   sz = [1e-3 2e-3];
   printf(' 1 x 2 mm element on its axis, relative error (median, largest):\n');
-  krs = [1e3 3e3 1e4];
-  top = zeros(3, 2);
-  for j = 1:3
-    [~, r] = errors(sz, [0 0 1] .* (krs(j) / k * spread), m, ndiv, f0, c, rho);
-    top(j, :) = 100 * max(r, [], 1);
-    printf('  kr = %.0e: floatwave %.3g %%, %.3g %%; lanewave %.3g %%, %.3g %%\n', krs(j), 100 * median(r(:, 1)), ...
-           top(j, 1), 100 * median(r(:, 2)), top(j, 2));
+  for kr0 = [1e3 3e3 1e4]
+    [~, r] = errors(sz, [0 0 1] .* (kr0 / k * spread), m, ndiv, f0, c, rho);
+    printf('  kr = %.0e: floatwave %.3g %%, %.3g %%; lanewave %.3g %%, %.3g %%\n', kr0, 100 * median(r(:, 1)), ...
+           100 * max(r(:, 1)), 100 * median(r(:, 2)), 100 * max(r(:, 2)));
   end
-  readme_check('{1.1} % of the field at kr = 1e3', max(top(1, :)));
-  readme_check('and {100} % at 1e4', max(top(3, :)));
+  top = zeros(2, 2);
+  for j = 1:2
+    [~, r] = errors(sz, [0 0 1] .* (logspace(1, 2 + j, 2e5)' / k), m, ndiv, f0, c, rho);
+    top(j, :) = 100 * max(r, [], 1);
+    printf('  kr from 10 to 1e%d: at most floatwave %.3g %%, lanewave %.3g %%\n', 2 + j, top(j, :));
+  end
+  readme_check('On the axis, up to kr = 1e3 it reaches {0.54} % of the field (`floatwave`)', top(1, 1));
+  readme_check('and {1.2} % (`lanewave`)', top(1, 2));
+  readme_check('up to 1e4 {84} % and 100 %', top(2, 1));
+  readme_check('up to 1e4 84 % and {100} %', top(2, 2));
 
   % Far out on the axis: where floatwave returns exactly 0, and what lanewave returns.
   kr = logspace(4, 7, 3 * 40 * 231)';
@@ -117,13 +136,26 @@ function readme_cw_precision()
                sprintf('y-z plane up to %.3g, %.3g, %.3g times the field, within 0.02 rad of its null %.3g, %.3g, %.3g', yz, near));
   readme_check('without bound at a null ({0.88} rad in the y–z plane)', null);
 
-  % What to use instead far out on the axis: the far-field value.
-  kr = logspace(3, 7, 400)';
-  ref = rect_probe('fnm_cw', sz, [zeros(400, 2), kr / k], [f0 c rho 0], ndiv, [1 0]);
-  far = rho * c * k * prod(sz) ./ (2 * pi * kr / k);
-  printf(' far-field value on the axis from kr = 1e3 to 1e7: within %.2g of the double-precision method\n', ...
-         max(abs(far ./ abs(ref) - 1)));
-  readme_check('within {0.3} % from kr = 1e3 on', 100 * max(abs(far ./ abs(ref) - 1)), 'at most');
+  % What to use instead far out on the axis: the far-field value, beyond
+  % N max(L, L^2 / lambda).
+  N = logspace(0, log10(30), 121)';
+  lengths = unique([logspace(log10(0.05), log10(30), 71), linspace(0.7, 1.5, 33)]);
+  worst = [0 0 0 0];
+  for f = [1e6 5e6]
+    lambda = c / f;
+    for L = lengths * lambda
+      for q = [0.02 0.1 0.3 0.5 0.7 0.85 0.95 1]
+        face = [q * L, L];
+        r = N * max(L, L ^ 2 / lambda);
+        ref = rect_probe('fnm_cw', face, [zeros(numel(r), 2), r], [f c rho 0], 32, [1 0]);
+        far = rho * c * (2 * pi * f / c) * prod(face) ./ (2 * pi * r);
+        [e, at] = max(abs(far ./ abs(ref) - 1) .* N .^ 2);
+        if e > worst(1), worst = [e, L / lambda, q, N(at)]; end
+      end
+    end
+  end
+  printf(' far-field value on the axis beyond N max(L, L^2/lambda): error at most %.4f / N^2 (L = %.3g lambda, aspect %.2g, N = %.3g)\n', worst);
+  readme_check('use |p| = ρc|w|·k·S/(2π·r) (S its area): within {14} %/N²', 100 * worst(1));
 end
 
 % Points at angles theta from the axis and distances R, in the x-z (plane 1) or the

@@ -40,7 +40,7 @@ function readme_fs_sim()
   end
   hanning = 100 * max(worst(:, 1, :), [], 1);
   jump = 100 * worst(:, 3, :);
-  readme_check('three-cycle Hanning pulses differ by at most {0.77} %', hanning(1));
+  readme_check('Hanning pulses differ by at most {0.77} %', hanning(1));
   for k = 1:numel(mults)
     readme_check('by {48} % (1 × 2 mm rectangle)', jump(1, 1, k));
     readme_check('and {240} % (0.5 mm-radius disc) at every `fs_sim` from 4·`fs` to 64·`fs`', jump(2, 1, k));

@@ -19,7 +19,7 @@ function readme_pulse_step()
   el = readme_element('rect', [1e-3 2e-3]);
   burst = @(cycles) struct('type', 1, 'A0', 1, 'f0', 5e6, 'pulse_width', cycles / 5e6, 'B', 0);
   pulses = {struct('type', 2, 'A0', 1, 'f0', 5e6, 'pulse_width', 3 / 5e6, 'B', 0), ...
-            '{0.87} % of the peak for a three-cycle Hanning pulse';
+            '{0.87} % of the peak for a Hanning pulse';
             burst(3), '';
             burst(3.25), '{35} % for a 3.25-cycle tone burst';
             struct('type', 3, 'A0', 1, 'f0', 5e6, 'pulse_width', 0.45e-6, 'B', 3 / 0.45e-6), ''};
