@@ -5,6 +5,7 @@
 #include "cw_frame.h"
 
 #include "core/interrupt.h"
+#include "core/work_array.h"
 #include "core/pulse_window.h"
 #include "core/excitation_function.h"
 #include "core/numeric_helpers.h"
@@ -214,7 +215,7 @@ void DtshiftWork::fill_tables() {
 
 void DtshiftWork::fill_side(DtshiftSide& s) {
     const std::size_t n = static_cast<std::size_t>(s.side.count);
-    std::memset(s.table, 0, row_length * n * sizeof(double));
+    clear_polled(s.table, static_cast<long long>(row_length * n));
     for (std::size_t e = 0; e < n; ++e) {
         poll_interrupt();
         Transducer* element = s.side.elements[e];
@@ -224,7 +225,7 @@ void DtshiftWork::fill_side(DtshiftSide& s) {
         // The sizing pass saw this very window; the buffer holds its samples.
         if (call.time_vector.nt < 0 || static_cast<std::size_t>(call.time_vector.nt) > row_length)
             mexErrMsgTxt(kBufferLength);
-        std::memset(transient, 0, row_length * sizeof(double));
+        clear_polled(transient, static_cast<long long>(row_length));
         report_field_status((element->*s.operation)());
         s.begin[e] = element->get_impulse_begin_time();
         s.end[e] = element->get_impulse_end_time() + pulse_width(element);
@@ -236,7 +237,7 @@ void DtshiftWork::fill_side(DtshiftSide& s) {
     }
 }
 
-void DtshiftWork::clear_trace(DtshiftSide& s) { std::memset(s.trace, 0, trace_length * sizeof(double)); }
+void DtshiftWork::clear_trace(DtshiftSide& s) { clear_polled(s.trace, static_cast<long long>(trace_length)); }
 
 ShiftedWindow DtshiftWork::shift(DtshiftSide& s, int k, int e) {
     const std::size_t u = static_cast<std::size_t>(e);

@@ -4,6 +4,7 @@
 #include "run_memory.h"
 
 #include "core/interrupt.h"
+#include "core/work_array.h"
 #include "core/pulse_window.h"
 #include "core/excitation_function.h"
 #include "core/numeric_helpers.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -255,7 +255,7 @@ ElementWindow accumulate_element_trace(EchoWork& work, Transducer* element, doub
     // The element writes nt samples at the grid's one point.
     const std::size_t nt = call.time_vector.nt > 0 ? static_cast<std::size_t>(call.time_vector.nt) : 0;
     work.reserve_transient(nt);
-    std::memset(work.transient, 0, work.transient_length * sizeof(double));
+    clear_polled(work.transient, static_cast<long long>(work.transient_length));
     if (operation == nullptr) operation = &Transducer::impulse_response;
     report_field_status((element->*operation)());
 
@@ -277,14 +277,14 @@ double aim_at_scatterer(ImagingCall& call, int s) {
 
 ElementWindow single_element_trace(EchoWork& work, ImagingSide& side, int n, int e, double* trace, int origin,
                                    int (Transducer::*operation)()) {
-    std::memset(trace, 0, work.trace_length * sizeof(double));
+    clear_polled(trace, static_cast<long long>(work.trace_length));
     return accumulate_element_trace(work, side.elements[static_cast<std::size_t>(e)], side.amplitude(n, e),
                                     side.delay(n, e), trace, origin, operation);
 }
 
 ElementWindow sum_side_traces(EchoWork& work, ImagingSide& side, int n, double* trace, int origin,
                               int (Transducer::*operation)()) {
-    std::memset(trace, 0, work.trace_length * sizeof(double));
+    clear_polled(trace, static_cast<long long>(work.trace_length));
     ElementWindow sum{INT_MAX, 0};
     for (int e = 0; e < side.count; ++e) {
         if (!side.takes_part(n, e)) continue;
