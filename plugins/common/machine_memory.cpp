@@ -168,6 +168,17 @@ double host_stand_in(double (*figure)(void)) {
     return v > 0.0 ? v : 0.0;
 }
 
+// Physical memory plus swap, or the control groups' limit where smaller.
+double system_machine_memory() {
+    const SystemMemory system = system_memory();
+    double machine = system.ram + system.swap;
+#if defined(__linux__)
+    const double group = cgroup_memory_limit(file_text("/proc/self/cgroup"), "/sys/fs/cgroup", system.swap);
+    if (group > 0.0 && (machine <= 0.0 || group < machine)) machine = group;
+#endif
+    return machine;
+}
+
 }  // namespace
 
 double cgroup_memory_limit(const std::string& proc_self_cgroup, const std::string& mount_root, double system_swap) {
@@ -189,12 +200,10 @@ double meminfo_available(const std::string& proc_meminfo) {
 double machine_memory_bytes() {
     const double stand_in = host_stand_in(quarn_host_machine_memory);
     if (stand_in > 0.0) return stand_in;
-    const SystemMemory system = system_memory();
-    double machine = system.ram + system.swap;
-#if defined(__linux__)
-    const double group = cgroup_memory_limit(file_text("/proc/self/cgroup"), "/sys/fs/cgroup", system.swap);
-    if (group > 0.0 && (machine <= 0.0 || group < machine)) machine = group;
-#endif
+    // The machine and the limits of the process's groups stay as they are while
+    // a session runs: they are read at the first call of the process, so that a
+    // loop of small calls does not read the files again at every call.
+    static const double machine = system_machine_memory();
     return machine;
 }
 

@@ -11,8 +11,9 @@
 #include <string>
 
 // The memory of the machine in bytes: physical memory plus swap, or the limit
-// of the process's control group where that is smaller.  The project's own host
-// can stand in another figure (for its tests); 0 when unknown.
+// of the process's control group where that is smaller, read at the first call
+// of the process.  The project's own host can stand in another figure (for its
+// tests); 0 when unknown.
 double machine_memory_bytes();
 
 // The memory limit in bytes that the control groups of a process set, read from

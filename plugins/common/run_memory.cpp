@@ -15,6 +15,12 @@
 namespace {
 
 const double kDouble = 8.0;
+
+// Runs of at most this share of the machine are not held to what is available:
+// reading it costs more than such a run (a one-point field), and a machine with
+// less than a hundredth of its memory left is at the point where any
+// allocation of the session can end it, with or without the run.
+const double kAvailableShare = 0.01;
 const double kComplex = 16.0;
 
 // Transform length of the rule for last result index x, as a double: the
@@ -129,6 +135,7 @@ void check_run_memory(double needed) {
     const double machine = machine_memory_bytes();
     if (machine > 0.0 && needed > machine)
         mexErrMsgTxt((need + "the machine has " + format_bytes(machine, false) + ".\n").c_str());
+    if (machine > 0.0 && needed <= kAvailableShare * machine) return;
     const double available = available_memory_bytes();
     if (available >= 0.0 && needed > available)
         mexErrMsgTxt((need + format_bytes(available, false) + " is available.\n").c_str());

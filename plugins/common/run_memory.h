@@ -86,7 +86,9 @@ double run_memory_bytes(const ImagingCall& call, const EchoSpan& span, const Run
 // and when they exceed what is available as the run starts
 // (available_memory_bytes), with
 // "This run needs about <needed> of memory; <available> is available.\n".
-// A figure that is unknown refuses nothing.
+// What is available is read only for a run of more than a hundredth of the
+// machine's memory (or of a machine of unknown size): reading it takes longer
+// than a one-point call.  A figure that is unknown refuses nothing.
 void check_run_memory(double needed);
 
 // The estimate of the run, then check_run_memory.

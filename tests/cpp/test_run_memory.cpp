@@ -92,6 +92,16 @@ TEST(RunMemory, RefusesWhatExceedsTheAvailableMemory) {
     EXPECT_EQ(available_memory_bytes(), 3.18e9);
 }
 
+// A run of at most a hundredth of the machine is not held to what is available,
+// whose reading costs more than a one-point call: on a 24 GB machine with 1 MB
+// available, 240 MB go through and 241 MB are refused.
+TEST(RunMemory, SmallRunsNotHeldToTheAvailableMemory) {
+    LoadedMachine machine(24e9, 1e6);
+    EXPECT_EQ(testutil::call_error([] { check_run_memory(240e6); }), "");
+    EXPECT_EQ(testutil::call_error([] { check_run_memory(241e6); }),
+              "This run needs about 241 MB of memory; 1.0 MB is available.\n");
+}
+
 // /proc/meminfo: MemAvailable plus SwapFree, in kB of 1024 bytes.
 TEST(RunMemory, MeminfoAvailable) {
     const std::string head = "MemTotal:       24682172 kB\nMemFree:        20000000 kB\n";
