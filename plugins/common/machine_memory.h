@@ -45,10 +45,11 @@ double meminfo_available(const std::string& proc_meminfo);
 // memory.swap.current (the free swap where unlimited or absent, and no more than
 // it); a v1 group's memory.memsw.limit_in_bytes less memory.memsw.usage_in_bytes,
 // or memory.limit_in_bytes less memory.usage_in_bytes plus the free swap.  The
-// usage counts without the group's inactive file cache (inactive_file, or v1's
-// total_inactive_file, in memory.stat), which the kernel drops before it ends a
-// process of the group.  The smallest along the path counts, never below 0; -1
-// when no group sets a limit or none can be read.
+// usage counts without the group's file cache (active_file and inactive_file,
+// or v1's total_active_file and total_inactive_file, in memory.stat), which the
+// kernel reclaims before it ends a process of the group, as MemAvailable counts
+// the machine's.  The smallest along the path counts, never below 0; -1 when no
+// group sets a limit or none can be read.
 double cgroup_memory_room(const std::string& proc_self_cgroup, const std::string& mount_root, double swap_free);
 
 #endif

@@ -167,9 +167,9 @@ TEST(RunMemory, ControlGroupLimits) {
     EXPECT_EQ(cgroup_memory_limit("4:memory:/open\n", tree.root(), swap), 0.0);
 }
 
-// What the groups leave: the limits above less the usage, whose inactive file
-// cache counts as free; the smallest room along the path counts, whichever
-// folder sets the smallest limit.
+// What the groups leave: the limits above less the usage, whose file cache
+// (active and inactive) counts as free; the smallest room along the path counts,
+// whichever folder sets the smallest limit.
 TEST(RunMemory, ControlGroupRoom) {
     GroupTree tree;
     ASSERT_FALSE(tree.root().empty());
@@ -178,13 +178,13 @@ TEST(RunMemory, ControlGroupRoom) {
     tree.write("job/memory.current", "5000000000");
     tree.write("job/memory.stat", "anon 4000000000\nfile 1000000000\nactive_file 600000000\ninactive_file 400000000");
     tree.write("job/memory.swap.max", "0");
-    EXPECT_EQ(cgroup_memory_room("0::/job\n", tree.root(), swap_free), 8e9 - 4.6e9);
+    EXPECT_EQ(cgroup_memory_room("0::/job\n", tree.root(), swap_free), 8e9 - 4e9);
     // Swap of its own, less what the group has swapped, no more than is free.
     tree.write("job/memory.swap.max", "3000000000");
     tree.write("job/memory.swap.current", "2500000000");
-    EXPECT_EQ(cgroup_memory_room("0::/job\n", tree.root(), swap_free), 8e9 - 4.6e9 + 0.5e9);
+    EXPECT_EQ(cgroup_memory_room("0::/job\n", tree.root(), swap_free), 8e9 - 4e9 + 0.5e9);
     tree.write("job/memory.swap.max", "max");
-    EXPECT_EQ(cgroup_memory_room("0::/job\n", tree.root(), swap_free), 8e9 - 4.6e9 + 1e9);
+    EXPECT_EQ(cgroup_memory_room("0::/job\n", tree.root(), swap_free), 8e9 - 4e9 + 1e9);
     // A parent with a larger limit but little left.
     tree.write("memory.max", "100000000000");
     tree.write("memory.current", "99000000000");
@@ -196,16 +196,41 @@ TEST(RunMemory, ControlGroupRoom) {
     EXPECT_EQ(cgroup_memory_room("0::/full\n", tree.root(), swap_free), 0.0);
     EXPECT_EQ(cgroup_memory_room("0::/missing\n", tree.root() + "/none", swap_free), -1.0);
     // Version 1: memory and swap together, or memory plus the free swap; the
-    // inactive file cache of the group and its children (total_inactive_file).
+    // file cache of the group and its children (total_active_file and
+    // total_inactive_file, not the group's own lines).
     tree.write("memory/c1/memory.limit_in_bytes", "6000000000");
     tree.write("memory/c1/memory.usage_in_bytes", "2000000000");
-    tree.write("memory/c1/memory.stat", "cache 900000000\ninactive_file 1\ntotal_inactive_file 500000000");
-    EXPECT_EQ(cgroup_memory_room("4:memory:/c1\n", tree.root(), swap_free), 4.5e9 + 1e9);
+    tree.write("memory/c1/memory.stat", "cache 900000000\nactive_file 2\ninactive_file 1\n"
+                                        "total_active_file 300000000\ntotal_inactive_file 500000000");
+    EXPECT_EQ(cgroup_memory_room("4:memory:/c1\n", tree.root(), swap_free), 4.8e9 + 1e9);
     tree.write("memory/c1/memory.memsw.limit_in_bytes", "7000000000");
     tree.write("memory/c1/memory.memsw.usage_in_bytes", "2500000000");
-    EXPECT_EQ(cgroup_memory_room("4:memory:/c1\n", tree.root(), swap_free), 5e9);
+    EXPECT_EQ(cgroup_memory_room("4:memory:/c1\n", tree.root(), swap_free), 5.3e9);
     // The limits themselves are what the groups allow with nothing in use.
     EXPECT_EQ(cgroup_memory_limit("4:memory:/c1\n", tree.root(), swap_free), 7e9);
+}
+
+// A container whose data files were read twice: a limit of 4096 MiB, 3994 MiB
+// in use, of which 2867 MiB active and 102 MiB inactive file cache, no swap of
+// its own.  The kernel reclaims that cache before an allocation of the group
+// fails, so 3071 MiB are left (not the 204 MiB without the cache), room for a
+// run of 1 GB; the same in a version 1 group.
+TEST(RunMemory, ControlGroupFileCacheCountsAsAvailable) {
+    GroupTree tree;
+    ASSERT_FALSE(tree.root().empty());
+    const double mib = 1048576.0;
+    tree.write("box/memory.max", "4294967296");
+    tree.write("box/memory.current", "4188012544");
+    tree.write("box/memory.stat", "anon 1048576000\nfile 3114270720\nactive_anon 1048576000\n"
+                                  "active_file 3006267392\ninactive_file 106954752\nshmem 0");
+    tree.write("box/memory.swap.max", "0");
+    EXPECT_EQ(cgroup_memory_room("0::/box\n", tree.root(), 0.0), 3071.0 * mib);
+    tree.write("memory/box/memory.limit_in_bytes", "4294967296");
+    tree.write("memory/box/memory.usage_in_bytes", "4188012544");
+    tree.write("memory/box/memory.stat", "cache 3114270720\nrss 1048576000\nactive_file 1\ninactive_file 1\n"
+                                         "total_cache 3114270720\ntotal_active_file 3006267392\n"
+                                         "total_inactive_file 106954752");
+    EXPECT_EQ(cgroup_memory_room("4:memory:/box\n", tree.root(), 0.0), 3071.0 * mib);
 }
 
 TEST(RunMemory, SystemFigureWithoutStandIn) {
