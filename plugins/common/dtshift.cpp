@@ -102,9 +102,12 @@ ShiftedWindow shift_element_response(const double* row, std::size_t row_length, 
     return w;
 }
 
-DtshiftSide::~DtshiftSide() {
+DtshiftSide::~DtshiftSide() { release_memory(); }
+
+void DtshiftSide::release_memory() {
     if (table != nullptr) mxFree(table);
     if (trace != nullptr) mxFree(trace);
+    table = trace = nullptr;
 }
 
 DtshiftWork::DtshiftWork(ImagingCall& c, const EchoSpan& span, double rate)
@@ -125,10 +128,15 @@ DtshiftWork::DtshiftWork(ImagingCall& c, const EchoSpan& span, double rate)
     size_memory(span);
 }
 
-DtshiftWork::~DtshiftWork() {
+DtshiftWork::~DtshiftWork() { release_memory(); }
+
+void DtshiftWork::release_memory() {
     for (Transducer* t : call.transmit.elements) t->set_transient_pressure_pointer(nullptr);
     for (Transducer* t : call.receive.elements) t->set_transient_pressure_pointer(nullptr);
     if (transient != nullptr) mxFree(transient);
+    transient = nullptr;
+    transmit.release_memory();
+    receive.release_memory();
 }
 
 // Sizes only; take_memory takes the memory.  The rows and the buffer follow the

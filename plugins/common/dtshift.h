@@ -74,6 +74,7 @@ struct SummedWindow {
 struct DtshiftSide {
     DtshiftSide(ImagingSide& side, TransientOperation operation) : side(side), operation(operation) {}
     ~DtshiftSide();
+    void release_memory();  // gives the table and the trace back
     DtshiftSide(const DtshiftSide&) = delete;
     DtshiftSide& operator=(const DtshiftSide&) = delete;
 
@@ -96,6 +97,9 @@ public:
     // passes the 32-bit range); take_memory takes them.
     DtshiftWork(ImagingCall& call, const EchoSpan& span, double fs_sim);
     void take_memory();
+    // Gives the tables, the buffer and the traces back (the final pass needs
+    // none of them).
+    void release_memory();
     ~DtshiftWork();
     DtshiftWork(const DtshiftWork&) = delete;
     DtshiftWork& operator=(const DtshiftWork&) = delete;

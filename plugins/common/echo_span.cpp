@@ -178,8 +178,9 @@ double least_echo_samples(ImagingCall& call) {
 }
 
 EchoLayout measure_echo_layout(ImagingCall& call, double rate, int dec, double columns) {
-    const double least_rows = 2.0 * std::ceil(least_echo_samples(call) / dec);
-    if (least_rows > 0.0) check_output_memory(least_rows, columns);
+    const double least_samples = least_echo_samples(call);
+    const double least_rows = 2.0 * std::ceil(least_samples / dec);
+    if (least_rows > 0.0) check_output_memory(least_rows, columns, dec, least_samples / call.fs);
     EchoLayout layout;
     layout.span = measure_echo_span(call, rate);
     if (layout.span.negative_delay) layout.offsets = measure_start_offsets(call, dec);
@@ -224,12 +225,15 @@ void EchoWork::take_memory() {
     receive_trace = static_cast<double*>(mxMalloc(bytes));
 }
 
-EchoWork::~EchoWork() {
+EchoWork::~EchoWork() { release_memory(); }
+
+void EchoWork::release_memory() {
     if (transmit_trace != nullptr) mxFree(transmit_trace);
     if (receive_trace != nullptr) mxFree(receive_trace);
     for (Transducer* t : call.transmit.elements) t->set_transient_pressure_pointer(nullptr);
     for (Transducer* t : call.receive.elements) t->set_transient_pressure_pointer(nullptr);
     if (transient != nullptr) mxFree(transient);
+    transmit_trace = receive_trace = transient = nullptr;
 }
 
 void EchoWork::reserve_transient(std::size_t n) {

@@ -115,6 +115,8 @@ public:
     // 32-bit range); take_memory takes them.
     EchoWork(ImagingCall& call, const EchoSpan& span);
     void take_memory();
+    // Gives the buffer and the traces back (the final pass needs neither).
+    void release_memory();
     ~EchoWork();
     EchoWork(const EchoWork&) = delete;
     EchoWork& operator=(const EchoWork&) = delete;

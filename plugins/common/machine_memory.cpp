@@ -92,14 +92,18 @@ std::string file_text(const std::string& path) {
     return text.str();
 }
 
-// The memory in use by a group, less the file pages the kernel drops before it
-// ends a process of the group (its inactive file cache, the stat_key line of
-// memory.stat); 0 when usage_file cannot be read.
-double group_usage(const std::string& folder, const char* usage_file, const char* stat_key) {
+// The memory in use by a group, less its file cache, which the kernel reclaims
+// before it ends a process of the group, active or not, as its MemAvailable
+// counts the machine's: the active and inactive file pages of memory.stat
+// (stat_prefix "" for a unified group, "total_" for a v1 group and its
+// children); 0 when usage_file cannot be read.
+double group_usage(const std::string& folder, const char* usage_file, const std::string& stat_prefix) {
     double usage = 0.0;
     if (!read_limit(folder + "/" + usage_file, &usage)) return 0.0;
-    const double cache = keyed_value(file_text(folder + "/memory.stat"), stat_key);
-    return cache > 0.0 ? std::max(0.0, usage - cache) : usage;
+    const std::string stat = file_text(folder + "/memory.stat");
+    double cache = 0.0;
+    for (const char* key : {"active_file", "inactive_file"}) cache += std::max(0.0, keyed_value(stat, stat_prefix + key));
+    return std::max(0.0, usage - cache);
 }
 
 // What the limits of one unified group folder leave, or kNoLimit: memory.max
@@ -108,7 +112,7 @@ double group_usage(const std::string& folder, const char* usage_file, const char
 double unified_room(const std::string& folder, double system_swap, bool less_usage) {
     double memory = 0.0, swap = 0.0;
     if (!read_limit(folder + "/memory.max", &memory)) return kNoLimit;
-    if (less_usage) memory -= group_usage(folder, "memory.current", "inactive_file");
+    if (less_usage) memory -= group_usage(folder, "memory.current", "");
     if (read_limit(folder + "/memory.swap.max", &swap)) {
         double used = 0.0;
         if (less_usage && read_limit(folder + "/memory.swap.current", &used)) swap -= used;
@@ -123,11 +127,11 @@ double unified_room(const std::string& folder, double system_swap, bool less_usa
 double v1_room(const std::string& folder, double system_swap, bool less_usage) {
     double both = 0.0, memory = 0.0;
     if (read_limit(folder + "/memory.memsw.limit_in_bytes", &both)) {
-        if (less_usage) both -= group_usage(folder, "memory.memsw.usage_in_bytes", "total_inactive_file");
+        if (less_usage) both -= group_usage(folder, "memory.memsw.usage_in_bytes", "total_");
         return std::max(0.0, both);
     }
     if (!read_limit(folder + "/memory.limit_in_bytes", &memory)) return kNoLimit;
-    if (less_usage) memory -= group_usage(folder, "memory.usage_in_bytes", "total_inactive_file");
+    if (less_usage) memory -= group_usage(folder, "memory.usage_in_bytes", "total_");
     return std::max(0.0, memory) + system_swap;
 }
 
@@ -168,6 +172,17 @@ double host_stand_in(double (*figure)(void)) {
     return v > 0.0 ? v : 0.0;
 }
 
+// Physical memory plus swap, or the control groups' limit where smaller.
+double system_machine_memory() {
+    const SystemMemory system = system_memory();
+    double machine = system.ram + system.swap;
+#if defined(__linux__)
+    const double group = cgroup_memory_limit(file_text("/proc/self/cgroup"), "/sys/fs/cgroup", system.swap);
+    if (group > 0.0 && (machine <= 0.0 || group < machine)) machine = group;
+#endif
+    return machine;
+}
+
 }  // namespace
 
 double cgroup_memory_limit(const std::string& proc_self_cgroup, const std::string& mount_root, double system_swap) {
@@ -189,12 +204,10 @@ double meminfo_available(const std::string& proc_meminfo) {
 double machine_memory_bytes() {
     const double stand_in = host_stand_in(quarn_host_machine_memory);
     if (stand_in > 0.0) return stand_in;
-    const SystemMemory system = system_memory();
-    double machine = system.ram + system.swap;
-#if defined(__linux__)
-    const double group = cgroup_memory_limit(file_text("/proc/self/cgroup"), "/sys/fs/cgroup", system.swap);
-    if (group > 0.0 && (machine <= 0.0 || group < machine)) machine = group;
-#endif
+    // The machine and the limits of the process's groups stay as they are while
+    // a session runs: they are read at the first call of the process, so that a
+    // loop of small calls does not read the files again at every call.
+    static const double machine = system_machine_memory();
     return machine;
 }
 

@@ -11,8 +11,9 @@
 #include <string>
 
 // The memory of the machine in bytes: physical memory plus swap, or the limit
-// of the process's control group where that is smaller.  The project's own host
-// can stand in another figure (for its tests); 0 when unknown.
+// of the process's control group where that is smaller, read at the first call
+// of the process.  The project's own host can stand in another figure (for its
+// tests); 0 when unknown.
 double machine_memory_bytes();
 
 // The memory limit in bytes that the control groups of a process set, read from
@@ -44,10 +45,11 @@ double meminfo_available(const std::string& proc_meminfo);
 // memory.swap.current (the free swap where unlimited or absent, and no more than
 // it); a v1 group's memory.memsw.limit_in_bytes less memory.memsw.usage_in_bytes,
 // or memory.limit_in_bytes less memory.usage_in_bytes plus the free swap.  The
-// usage counts without the group's inactive file cache (inactive_file, or v1's
-// total_inactive_file, in memory.stat), which the kernel drops before it ends a
-// process of the group.  The smallest along the path counts, never below 0; -1
-// when no group sets a limit or none can be read.
+// usage counts without the group's file cache (active_file and inactive_file,
+// or v1's total_active_file and total_inactive_file, in memory.stat), which the
+// kernel reclaims before it ends a process of the group, as MemAvailable counts
+// the machine's.  The smallest along the path counts, never below 0; -1 when no
+// group sets a limit or none can be read.
 double cgroup_memory_room(const std::string& proc_self_cgroup, const std::string& mount_root, double swap_free);
 
 #endif

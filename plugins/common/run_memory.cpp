@@ -11,11 +11,23 @@
 #include <iomanip>
 #include <sstream>
 
-
 namespace {
 
 const double kDouble = 8.0;
 const double kComplex = 16.0;
+
+// Columns of a trace's length that "gradient" holds besides its argument at its
+// peak: Octave's gradient.m holds the spacing vector, the result and four
+// temporaries of the interior differences (measured: six columns of 1e7
+// values); the project's own host holds five (its argument and its result as
+// complex vectors, and the result handed back).
+const double kGradientColumns = 6.0;
+
+// Runs of at most this share of the machine are not held to what is available:
+// reading it costs more than such a run (a one-point field), and a machine with
+// less than a hundredth of its memory left is at the point where any
+// allocation of the session can end it, with or without the run.
+const double kAvailableShare = 0.01;
 
 // Transform length of the rule for last result index x, as a double: the
 // smallest power of two above x, or not below x; at least 1.
@@ -49,6 +61,41 @@ double decomposition_values(const ImagingSide& side) {
 // windows measured with and without the delay.
 double segment(double window, double summed_window, bool summed) { return (summed ? summed_window : window) + 2.0; }
 
+// The rows of every output trace and the time of the echo that ends last (or,
+// when least, of an echo that bounds the rows from below).
+struct TraceExtent {
+    double rows;
+    double echo_time;
+    bool least;
+};
+
+// The sentence that a refusal gains when one trace alone needs more than the
+// figure that refuses the run: its length is what makes the run too large.
+std::string trace_sentence(const TraceExtent& t) {
+    std::ostringstream text;
+    text << std::setprecision(3) << " Each of its traces has " << (t.least ? "at least " : "")
+         << static_cast<long long>(t.rows) << " rows, up to " << (t.least ? "an echo" : "the latest echo")
+         << " at t = " << t.echo_time << " seconds; check the time delays, the pulse widths and fs.";
+    return text.str();
+}
+
+// Ends the call when needed bytes exceed the machine's memory or what is
+// available (check_run_memory); the message gains the trace sentence when
+// one_trace, the need of the run with a single output trace, exceeds that
+// figure too.
+void check_memory(double needed, double one_trace, const TraceExtent& trace) {
+    const std::string need = "This run needs about " + format_bytes(needed, true) + " of memory; ";
+    const auto refuse = [&](const std::string& figure, double bytes) {
+        const std::string why = one_trace > bytes ? trace_sentence(trace) : "";
+        mexErrMsgTxt((need + figure + "." + why + "\n").c_str());
+    };
+    const double machine = machine_memory_bytes();
+    if (machine > 0.0 && needed > machine) refuse("the machine has " + format_bytes(machine, false), machine);
+    if (machine > 0.0 && needed <= kAvailableShare * machine) return;
+    const double available = available_memory_bytes();
+    if (available >= 0.0 && needed > available) refuse(format_bytes(available, false) + " is available", available);
+}
+
 }  // namespace
 
 RunShape run_shape(const EchoWork& work, int rows, double columns, const ConvolutionSettings& convolution,
@@ -66,22 +113,39 @@ RunShape run_shape(const DtshiftWork& work, int rows, double columns, const Conv
 double run_memory_bytes(const ImagingCall& call, const EchoSpan& span, const RunShape& shape) {
     const double buffer = static_cast<double>(shape.buffer_length);
     const double rows = static_cast<double>(shape.rows);
+    const double output = kDouble * rows * shape.columns;
 
-    // Held from the output's creation to the end of the call.
-    double held = kDouble * rows * shape.columns;
-    held += kDouble * 2.0 * static_cast<double>(shape.trace_length);
-    held += kDouble * buffer * (2.0 + static_cast<double>(shape.table_rows));  // buffer, time vector, tables
+    // The two-way pulse and its two sample runs, from its building to the end
+    // of the main loop.
     const double pulse_length = shape.pulse != nullptr ? static_cast<double>(shape.pulse->length) : 0.0;
-    if (shape.pulse != nullptr)
-        held += kDouble * (static_cast<double>(shape.pulse->ntx) + shape.pulse->nrx + pulse_length);
+    const double pulse =
+        shape.pulse != nullptr ? kDouble * (static_cast<double>(shape.pulse->ntx) + shape.pulse->nrx + pulse_length)
+                               : 0.0;
 
-    // One element response.
+    // Building the two-way pulse, before the output and the work memory are
+    // taken: both spectra, the product and the inverse.
+    double building = 0.0;
+    if (pulse_length > 0.0) {
+        const double m = transform_points(TransformLength::power_of_two_above, pulse_length);
+        building = pulse + transform_bytes(m, 2) + 2.0 * kComplex * m;
+    }
+
+    // Held from the main loop to the end: the output, the work traces, the
+    // buffer, the time vector and the tables, and the pulse.  The work memory
+    // and the pulse are given back before the final pass, but an allocator may
+    // keep their pages (glibc keeps freed blocks below its mmap threshold in
+    // its heap, where the final pass's larger arrays do not reuse them).
+    const double held = output + pulse + kDouble * 2.0 * static_cast<double>(shape.trace_length) +
+                        kDouble * buffer * (2.0 + static_cast<double>(shape.table_rows));
+
+    // Plus the largest passing need: one element response, one convolution of
+    // the longest segments of both sides, or the final derivative of one column
+    // through "gradient" (dec_factor 1; a decimated run scales its rows in
+    // place).
     double terms = 0.0;
     if (shape.transient_operations)
         terms = std::max(decomposition_values(call.transmit), decomposition_values(call.receive));
     const double element = kDouble * buffer * (1.0 + terms);
-
-    // One convolution of the longest segments of both sides.
     const ConvolutionSettings& c = shape.convolution;
     double x = segment(span.transmit_window, span.transmit_union, shape.transmit_summed) +
                segment(span.receive_window, span.receive_union, shape.receive_summed);
@@ -90,19 +154,10 @@ double run_memory_bytes(const ImagingCall& call, const EchoSpan& span, const Run
     const double n = transform_points(c.rule, x);
     double convolution = transform_bytes(n, 2) + 2.0 * kComplex * n;  // the product and the inverse
     if (folded > 0.0) convolution += 2.0 * kDouble * (n + folded - 1.0);  // specfold's result and its copy
+    const double derivative = c.dec_factor == 1 ? derivative_bytes(rows) : 0.0;
+    const double running = held + std::max(std::max(element, convolution), derivative);
 
-    // Building the two-way pulse: both spectra, the product and the inverse.
-    double building = 0.0;
-    if (pulse_length > 0.0) {
-        const double m = transform_points(TransformLength::power_of_two_above, pulse_length);
-        building = transform_bytes(m, 2) + 2.0 * kComplex * m;
-    }
-
-    // The final derivative through "gradient" (dec_factor 1); a decimated run
-    // scales its rows in place.
-    const double derivative = c.dec_factor == 1 ? 4.0 * kDouble * rows : 0.0;
-    const double running = held + std::max(std::max(element, convolution), std::max(building, derivative));
-    return std::max(running, handed_back_bytes(kDouble * rows * shape.columns));
+    return std::max(std::max(building, running), handed_back_bytes(output));
 }
 
 double host_output_copies() {
@@ -113,9 +168,27 @@ double host_output_copies() {
 #endif
 }
 
+double host_call_copies() {
+#if defined(QUARN_HOST_COPIES_CALL_ARRAYS)
+    return 1.0;
+#else
+    return 0.0;
+#endif
+}
+
 double handed_back_bytes(double output_bytes) { return output_bytes * (1.0 + host_output_copies()); }
 
-void check_output_memory(double rows, double columns) { check_run_memory(handed_back_bytes(kDouble * rows * columns)); }
+double derivative_bytes(double rows) {
+    return kDouble * rows * (1.0 + 2.0 * host_call_copies() + kGradientColumns);
+}
+
+void check_output_memory(double rows, double columns, int dec, double echo_time) {
+    // A run of one such trace needs at least the trace as it is handed back and,
+    // with dec 1, the trace and its derivative in the final pass.
+    const double trace = kDouble * rows;
+    const double one_trace = std::max(handed_back_bytes(trace), dec == 1 ? trace + derivative_bytes(rows) : 0.0);
+    check_memory(handed_back_bytes(trace * columns), one_trace, {rows, echo_time, true});
+}
 
 double cw_memory_bytes(double points, double grid_values, double ndiv) {
     const double output = kComplex * points;
@@ -124,18 +197,13 @@ double cw_memory_bytes(double points, double grid_values, double ndiv) {
     return std::max(held + element, handed_back_bytes(output));
 }
 
-void check_run_memory(double needed) {
-    const std::string need = "This run needs about " + format_bytes(needed, true) + " of memory; ";
-    const double machine = machine_memory_bytes();
-    if (machine > 0.0 && needed > machine)
-        mexErrMsgTxt((need + "the machine has " + format_bytes(machine, false) + ".\n").c_str());
-    const double available = available_memory_bytes();
-    if (available >= 0.0 && needed > available)
-        mexErrMsgTxt((need + format_bytes(available, false) + " is available.\n").c_str());
-}
+void check_run_memory(double needed) { check_memory(needed, 0.0, {0.0, 0.0, false}); }
 
 void check_run_memory(const ImagingCall& call, const EchoSpan& span, const RunShape& shape) {
-    check_run_memory(run_memory_bytes(call, span, shape));
+    RunShape one = shape;
+    one.columns = 1.0;
+    check_memory(run_memory_bytes(call, span, shape), run_memory_bytes(call, span, one),
+                 {static_cast<double>(shape.rows), span.span_end, false});
 }
 
 std::string format_bytes(double bytes, bool up) {

@@ -93,10 +93,13 @@ void check_two_way_pulse_lengths(const ImagingCall& call) {
     }
 }
 
-TwoWayPulse::~TwoWayPulse() {
+TwoWayPulse::~TwoWayPulse() { release_memory(); }
+
+void TwoWayPulse::release_memory() {
     if (pulse != nullptr) mxFree(pulse);
     if (transmit != nullptr) mxFree(transmit);
     if (receive != nullptr) mxFree(receive);
+    pulse = transmit = receive = nullptr;
 }
 
 void size_two_way_pulse(const ImagingCall& call, TwoWayPulse& out) {

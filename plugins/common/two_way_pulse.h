@@ -16,6 +16,8 @@ public:
     ~TwoWayPulse();
     TwoWayPulse(const TwoWayPulse&) = delete;
     TwoWayPulse& operator=(const TwoWayPulse&) = delete;
+    // Gives the samples back; peak and pre_factor() stay for the final pass.
+    void release_memory();
 
     double* transmit = nullptr;  // derivative samples of the transmit excitation
     int ntx = 0;

@@ -77,6 +77,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         }
     }
 
+    // The final pass needs only the output: the work memory and the pulse go first.
+    work.release_memory();
+    pulse.release_memory();
     if (rx.count > 0)
         differentiate_and_scale(image, static_cast<std::size_t>(rx.count) * call.nal, static_cast<std::size_t>(rows),
                                 pulse.pre_factor(), call.dt,

@@ -83,6 +83,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         }
     }
 
+    // The final pass needs only the output: the work memory and the pulse go first.
+    work.release_memory();
+    pulse.release_memory();
     finish_rf_columns(convolution, image, static_cast<std::size_t>(tx.count) * rx.count * call.nal,
                       static_cast<std::size_t>(rows), pulse.pre_factor(), call.dt,
                       impulse_response_echo_scale(call.density, call.soundspeed, call.dt));

@@ -65,6 +65,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         }
     }
 
+    // The final pass needs only the output: the work memory and the pulse go first.
+    work.release_memory();
+    pulse.release_memory();
     differentiate_and_scale(image, static_cast<std::size_t>(call.nal), static_cast<std::size_t>(rows),
                             pulse.pre_factor(), call.dt,
                             impulse_response_echo_scale(call.density, call.soundspeed, call.dt));

@@ -65,6 +65,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         }
     }
 
+    // The final pass needs only the output: the work memory goes first.
+    work.release_memory();
     if (rx.count > 0)
         differentiate_and_scale(image, static_cast<std::size_t>(rx.count) * call.nal, static_cast<std::size_t>(rows),
                                 1.0, call.dt, nearfield_echo_scale(call.density, call.soundspeed, call.dt));

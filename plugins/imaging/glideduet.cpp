@@ -78,6 +78,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         }
     }
 
+    // The final pass needs only the output: the work memory goes first.
+    work.release_memory();
     finish_rf_columns(convolution, image, static_cast<std::size_t>(tx.count) * rx.count * call.nal,
                       static_cast<std::size_t>(rows), 1.0, call.dt,
                       nearfield_echo_scale(call.density, call.soundspeed, call.dt));

@@ -31,12 +31,7 @@ function test_peak_memory()
     output = 8 * numel(one);
     n = ceil(60e6 / output);
     nal = ceil(4 * machine / (2 * output));
-    message = '';
-    try
-      linear_array_run(p{1}, nal);
-    catch e
-      message = e.message;
-    end
+    message = call_message(@() linear_array_run(p{1}, nal));
     need = stated_bytes(message, 'needs about');
     assert(~isempty(need), '%s with %d A-lines: not refused by its memory estimate: %s', p{1}, nal, message);
     estimate = need / nal;
@@ -75,32 +70,4 @@ function test_peak_memory()
     assert(peaks(2) - peaks(1) <= 4e6 * 32 + 2e6, '4e6 more points at z from %g m took %.1f MB more', z0, ...
            (peaks(2) - peaks(1)) / 1e6);
   end
-end
-
-function bytes = machine_bytes()
-% The machine's memory as the plug-ins state it, from the refusal of a CW call of
-% 2^31 - 1 nodes (155 GB of tables); empty when the machine holds more.
-  bytes = [];
-  try
-    p = floatwave(one_rect_element(), lattice_along_x(1), default_medium(), 2^31 - 1, 1e6);
-  catch e
-    bytes = stated_bytes(e.message, 'the machine has');
-  end
-end
-
-function bytes = stated_bytes(text, lead)
-% The byte count that follows lead in text ("needs about 2.3 TB", "peak 81 MB").
-  bytes = [];
-  t = regexp(text, [lead, ' ([0-9.]+) (B|kB|MB|GB|TB)'], 'tokens', 'once');
-  if ~isempty(t)
-    bytes = str2double(t{1}) * 10^(3 * (find(strcmp(t{2}, {'B', 'kB', 'MB', 'GB', 'TB'})) - 1));
-  end
-end
-
-function bytes = child_peak(statement)
-% The peak resident size of a child Octave that runs statement.
-  [code, out] = child_octave([statement, ' report_peak();'], 900);
-  assert(code == 0, 'the child Octave (%s) ended with status %d:\n%s', statement, code, out);
-  bytes = stated_bytes(out, 'peak');
-  assert(~isempty(bytes), 'no peak in the output of the child:\n%s', out);
 end
