@@ -136,19 +136,30 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::int64_t sj = d0, sk = d0 * d1;
 
     // Gauss-Seidel order: the neighbours at i-1, j-1, k-1 already hold this sweep's values.
-    // Every line along x polls for an interrupt, and a long line every chunk.
+    auto relax = [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t p = begin; p < end; ++p) {
+            const double G = (((T[p + 1] + T[p - 1]) * ax + Q[p] * a) + (T[p + sj] + T[p - sj]) * ay) +
+                             (T[p + sk] + T[p - sk]) * az;
+            T[p] = T[p] * keep + C * G;
+        }
+    };
+    // A poll for an interrupt every kPollStride points or so: after the lines
+    // that make them up, or within a line of more.
+    const bool long_lines = d0 - 2 > kPollStride;
+    long long since_poll = 0;
     for (int sweep = 0; sweep < iterations; ++sweep) {
         for (std::int64_t k = 1; k < d2 - 1; ++k) {
             for (std::int64_t j = 1; j < d1 - 1; ++j) {
-                poll_interrupt();
                 const std::int64_t line = 1 + sj * j + sk * k;
-                for_each_chunk(d0 - 2, [&](long long begin, long long end) {
-                    for (std::int64_t p = line + begin; p < line + end; ++p) {
-                        const double G = (((T[p + 1] + T[p - 1]) * ax + Q[p] * a) + (T[p + sj] + T[p - sj]) * ay) +
-                                         (T[p + sk] + T[p - sk]) * az;
-                        T[p] = T[p] * keep + C * G;
-                    }
-                });
+                if (long_lines)
+                    for_each_chunk(d0 - 2, [&](long long begin, long long end) { relax(line + begin, line + end); });
+                else
+                    relax(line, line + d0 - 2);
+                since_poll += d0;
+                if (since_poll >= kPollStride) {
+                    poll_interrupt();
+                    since_poll = 0;
+                }
             }
         }
     }
