@@ -147,6 +147,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // that make them up, or within a line of more.
     const bool long_lines = d0 - 2 > kPollStride;
     long long since_poll = 0;
+    poll_interrupt();
     for (int sweep = 0; sweep < iterations; ++sweep) {
         for (std::int64_t k = 1; k < d2 - 1; ++k) {
             for (std::int64_t j = 1; j < d1 - 1; ++j) {
