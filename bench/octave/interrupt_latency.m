@@ -19,7 +19,7 @@ function interrupt_latency(trials)
     'lanewave, 1e7 points',       'p = lanewave(el, big, m, 400, 1e6);'
     'floatwave, 1e7 points',      'p = floatwave(el, big, m, 100, 1e6);'
     'taperwave, 9e6 terms/point', 'p = taperwave(disc, line, m, 3000, 1e6, 1);'
-    'warmfield, 160^3',           'p = warmfield(field, m, 1e-4, 1e-4, 1e-4, 1e6);'
+    'warmfield, 170^3',           'p = warmfield(field, m, 1e-4, 1e-4, 1e-4, 1e6);'
     'echoduet, 2e5 scatterers',   'p = echoduet(tx, tx, many, m, 100e6, 4, 1, pulse, pulse, 1);'
     'echochannels, 2e5',          'p = echochannels(tx, tx, many, m, 100e6, 4, 1, pulse, pulse);'
     'echosum, 2e5',               'p = echosum(tx, tx, many, m, 100e6, 4, 1, pulse, pulse);'

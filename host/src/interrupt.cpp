@@ -5,14 +5,15 @@
 // Interrupted, which run_call lets pass after reclaiming the call's memory.
 #include "state.h"
 
-#include <csignal>
+#include <atomic>
 
 extern "C" {
 
-QUARN_HOST_API volatile std::sig_atomic_t quarn_host_interrupt_pending = 0;
+QUARN_HOST_API std::atomic<int> quarn_host_interrupt_pending{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the flag is set from signal handlers");
 
 [[noreturn]] QUARN_HOST_API void quarn_host_end_interrupted_call(void) {
-    quarn_host_interrupt_pending = 0;
+    quarn_host_interrupt_pending.store(0, std::memory_order_relaxed);
     mexhost::detail::state().transcript.push_back({mexhost::MessageKind::error, "Interrupted."});
     throw mexhost::Interrupted();
 }
@@ -21,10 +22,10 @@ QUARN_HOST_API volatile std::sig_atomic_t quarn_host_interrupt_pending = 0;
 
 namespace mexhost {
 
-void request_interrupt() { quarn_host_interrupt_pending = 1; }
+void request_interrupt() { quarn_host_interrupt_pending.store(1, std::memory_order_relaxed); }
 
-void clear_interrupt() { quarn_host_interrupt_pending = 0; }
+void clear_interrupt() { quarn_host_interrupt_pending.store(0, std::memory_order_relaxed); }
 
-bool interrupt_pending() { return quarn_host_interrupt_pending != 0; }
+bool interrupt_pending() { return quarn_host_interrupt_pending.load(std::memory_order_relaxed) != 0; }
 
 }  // namespace mexhost

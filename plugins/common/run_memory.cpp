@@ -81,8 +81,8 @@ std::string trace_sentence(const TraceExtent& t) {
 
 // Ends the call when needed bytes exceed the machine's memory or what is
 // available (check_run_memory); the message gains the trace sentence when
-// one_trace, the need of the run with a single output trace, exceeds that
-// figure too.
+// one_trace, what a single output trace holds by itself, exceeds that figure
+// too.
 void check_memory(double needed, double one_trace, const TraceExtent& trace) {
     const std::string need = "This run needs about " + format_bytes(needed, true) + " of memory; ";
     const auto refuse = [&](const std::string& figure, double bytes) {
@@ -182,12 +182,15 @@ double derivative_bytes(double rows) {
     return kDouble * rows * (1.0 + 2.0 * host_call_copies() + kGradientColumns);
 }
 
-void check_output_memory(double rows, double columns, int dec, double echo_time) {
-    // A run of one such trace needs at least the trace as it is handed back and,
-    // with dec 1, the trace and its derivative in the final pass.
+// What one trace of rows holds by itself: the trace as it is handed back and,
+// with dec 1, the trace and its derivative in the final pass.
+double one_trace_bytes(double rows, int dec) {
     const double trace = kDouble * rows;
-    const double one_trace = std::max(handed_back_bytes(trace), dec == 1 ? trace + derivative_bytes(rows) : 0.0);
-    check_memory(handed_back_bytes(trace * columns), one_trace, {rows, echo_time, true});
+    return std::max(handed_back_bytes(trace), dec == 1 ? trace + derivative_bytes(rows) : 0.0);
+}
+
+void check_output_memory(double rows, double columns, int dec, double echo_time) {
+    check_memory(handed_back_bytes(kDouble * rows * columns), one_trace_bytes(rows, dec), {rows, echo_time, true});
 }
 
 double cw_memory_bytes(double points, double grid_values, double ndiv) {
@@ -200,10 +203,12 @@ double cw_memory_bytes(double points, double grid_values, double ndiv) {
 void check_run_memory(double needed) { check_memory(needed, 0.0, {0.0, 0.0, false}); }
 
 void check_run_memory(const ImagingCall& call, const EchoSpan& span, const RunShape& shape) {
-    RunShape one = shape;
-    one.columns = 1.0;
-    check_memory(run_memory_bytes(call, span, shape), run_memory_bytes(call, span, one),
-                 {static_cast<double>(shape.rows), span.span_end, false});
+    // The trace sentence only where the trace itself is too long, not where
+    // what a run holds besides (element tables of many elements, transforms of
+    // long element responses) is too large.
+    const double rows = static_cast<double>(shape.rows);
+    check_memory(run_memory_bytes(call, span, shape), one_trace_bytes(rows, shape.convolution.dec_factor),
+                 {rows, span.span_end, false});
 }
 
 std::string format_bytes(double bytes, bool up) {

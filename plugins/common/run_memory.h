@@ -107,9 +107,10 @@ double run_memory_bytes(const ImagingCall& call, const EchoSpan& span, const Run
 // than a one-point call.  A figure that is unknown refuses nothing.
 void check_run_memory(double needed);
 
-// The estimate of the run, then the refusal of check_run_memory.  When the run
-// with a single output trace would need more than that figure as well, the
-// length of the traces is what makes it too large (time delays given in us
+// The estimate of the run, then the refusal of check_run_memory.  When a single
+// output trace by itself (as handed back, or with dec_factor 1 with its final
+// derivative) needs more than that figure as well, the length of the traces is
+// what makes it too large (time delays given in us
 // instead of s, a pulse width of 1), and the message says so before its end:
 // "... <figure>. Each of its traces has <R> rows, up to the latest echo at
 // t = <span end> seconds; check the time delays, the pulse widths and fs.\n",

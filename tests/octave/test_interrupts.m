@@ -7,7 +7,7 @@ function test_interrupts()
 % work.  The call must end (the session reads its next line; the time it took
 % is printed), the workspace keep its variables and not gain the call's output,
 % the memory the call took be given back (floatwave's 320 MB of output and sums,
-% warmfield's 130 MB of copies of the field), and the next call answer as the same call
+% warmfield's 157 MB of copies of the field), and the next call answer as the same call
 % in a fresh session (this one).  Then SIGTERM during a long call ends the
 % session as Octave ends it.
   names = {'lanewave', 'floatwave', 'taperwave', 'warmfield', 'echosum'};
@@ -18,7 +18,7 @@ function test_interrupts()
           'p = echosum(tx, tx, many, m, 100e6, 4, 1, pulse, pulse);'};
   % What the call holds once its work is under way (bytes above the session's
   % own): floatwave's output and sums, warmfield's four copies of the field.
-  held = [0, 300e6, 0, 120e6, 0];
+  held = [0, 300e6, 0, 150e6, 0];
   small = {'lanewave(el, pt, m, 8, 1e6)', 'floatwave(el, pt, m, 8, 1e6)', 'taperwave(disc, pt, m, 8, 1e6, 1)', ...
            'warmfield(field(1:5, 1:5, 1:5), m, 1e-4, 1e-4, 1e-4, 3)', 'echosum(tx, tx, one, m, 100e6, 4, 1, pulse, pulse)'};
   % Every bit of the values of q, as one line of text.
@@ -51,16 +51,11 @@ function test_interrupts()
     assert(str2double(after{2}) == 42, '%s: the workspace lost its variables', names{c});
     assert(strcmp(after{3}, reference), '%s: the next call answered otherwise than in a fresh session', names{c});
     if held(c) > 0
-      % Blocks of more than 32 MiB go back to the system when freed; smaller ones
-      % (warmfield's copies of 33 MB) may stay with the allocator for reuse.
+      % Its blocks, each above the 32 MiB from which the allocator gives freed
+      % blocks back to the system, are given back.
       after = session_resident(session);
-      if held(c) > 200e6
-        kept = baseline + 50e6;
-      else
-        kept = during - 50e6;
-      end
       assert(during > baseline + held(c), '%s: the call held only %.0f MB', names{c}, (during - baseline) / 1e6);
-      assert(after < kept, '%s: %.0f MB resident after the interrupt, %.0f MB during it, %.0f MB before', ...
+      assert(after < baseline + 50e6, '%s: %.0f MB resident after the interrupt, %.0f MB during it, %.0f MB before', ...
              names{c}, after / 1e6, during / 1e6, baseline / 1e6);
     end
   end
