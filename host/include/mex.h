@@ -131,6 +131,9 @@ QUARN_HOST_API size_t mxGetN(const mxArray* a);
 QUARN_HOST_API size_t mxGetNumberOfElements(const mxArray* a);
 QUARN_HOST_API mwSize mxGetNumberOfDimensions(const mxArray* a);
 QUARN_HOST_API const mwSize* mxGetDimensions(const mxArray* a);
+/* New dimensions of a full numeric array; its data stays as it is and must
+   hold them (this host refuses a block too small).  0 on success. */
+QUARN_HOST_API int mxSetDimensions(mxArray* a, const mwSize* dims, mwSize ndim);
 
 /* Data. */
 QUARN_HOST_API double mxGetScalar(const mxArray* a);

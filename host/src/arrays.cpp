@@ -287,6 +287,22 @@ size_t mxGetN(const mxArray* a) {
 }
 size_t mxGetNumberOfElements(const mxArray* a) { return count_elements(check(a, "mxGetNumberOfElements")->dims); }
 mwSize mxGetNumberOfDimensions(const mxArray* a) { return check(a, "mxGetNumberOfDimensions")->dims.size(); }
+int mxSetDimensions(mxArray* a, const mwSize* dims, mwSize ndim) {
+    check(a, "mxSetDimensions");
+    if (a->cls == mxSTRUCT_CLASS || a->cls == mxCELL_CLASS || a->sparse)
+        fail("mxSetDimensions: this host sets the dimensions of full numeric, char and logical arrays only.");
+    std::vector<mwSize> d(dims, dims + ndim);
+    while (d.size() < 2) d.push_back(d.empty() ? 0 : 1);
+    while (d.size() > 2 && d.back() == 1) d.pop_back();
+    // As in MATLAB the data stays as it is; a block too small for the new
+    // dimensions would be read past its end, so it is refused here.
+    const std::size_t bytes = count_elements(d) * element_size(a->cls, a->complex);
+    const auto block = state().blocks.find(a->data);
+    if (bytes > 0 && (block == state().blocks.end() || block->second.size < bytes))
+        fail("mxSetDimensions: the array's data is smaller than the new dimensions need.");
+    a->dims = std::move(d);
+    return 0;
+}
 const mwSize* mxGetDimensions(const mxArray* a) { return check(a, "mxGetDimensions")->dims.data(); }
 
 double mxGetScalar(const mxArray* a) {

@@ -1,4 +1,5 @@
 #include "core/matlab_calls.h"
+#include "core/mex_arrays.h"
 
 #include "core/numeric_helpers.h"
 
@@ -126,7 +127,7 @@ void matlab_yieldtick() { mexCallMATLAB(0, nullptr, 0, nullptr, "yieldtick"); }
 void matlab_flush_command_window() { mexEvalString("pause(.0001);"); }
 
 mxArray* create_real_column(const double* v, std::size_t count, std::size_t rows) {
-    mxArray* a = mxCreateDoubleMatrix(static_cast<mwSize>(rows), 1, mxREAL);
+    mxArray* a = create_real_matrix(static_cast<mwSize>(rows), 1);
     if (count > rows) count = rows;
     if (count > 0) std::memcpy(mxGetPr(a), v, count * sizeof(double));
     return a;

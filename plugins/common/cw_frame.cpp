@@ -109,13 +109,13 @@ void create_cw_output(const CoordinateGrid& grid, mxArray** out, mxArray* sums[2
     if (grid.regular) {
         mwSize sizes[3] = {static_cast<mwSize>(grid.nx), static_cast<mwSize>(grid.ny), static_cast<mwSize>(grid.nz)};
         *out = create_complex_array(3, sizes);
-        re = mxCreateNumericArray(3, sizes, mxDOUBLE_CLASS, mxREAL);
-        im = mxCreateNumericArray(3, sizes, mxDOUBLE_CLASS, mxREAL);
+        re = create_real_array(3, sizes);
+        im = create_real_array(3, sizes);
     } else {
         mwSize n = static_cast<mwSize>(grid.npoints);
         *out = create_complex_matrix(n, 1);
-        re = mxCreateNumericMatrix(n, 1, mxDOUBLE_CLASS, mxREAL);
-        im = mxCreateNumericMatrix(n, 1, mxDOUBLE_CLASS, mxREAL);
+        re = create_real_matrix(n, 1);
+        im = create_real_matrix(n, 1);
     }
     *real_sum = mxGetPr(re);
     *imag_sum = mxGetPr(im);

@@ -4,6 +4,7 @@
 #include "run_memory.h"
 
 #include "core/interrupt.h"
+#include "core/mex_arrays.h"
 #include "core/work_array.h"
 #include "core/pulse_window.h"
 #include "core/excitation_function.h"
@@ -189,10 +190,7 @@ EchoLayout measure_echo_layout(ImagingCall& call, double rate, int dec, double c
 }
 
 void create_echo_output(int nlhs, mxArray* plhs[], const std::vector<mwSize>& dims, double start) {
-    if (dims.size() == 2)
-        plhs[0] = mxCreateDoubleMatrix(dims[0], dims[1], mxREAL);
-    else
-        plhs[0] = mxCreateNumericArray(static_cast<mwSize>(dims.size()), dims.data(), mxDOUBLE_CLASS, mxREAL);
+    plhs[0] = create_real_array(static_cast<mwSize>(dims.size()), dims.data());
     if (nlhs == 2) {
         plhs[1] = mxCreateDoubleMatrix(1, 1, mxREAL);
         *mxGetPr(plhs[1]) = start;

@@ -178,7 +178,7 @@ void differentiate_and_scale(double* data, std::size_t columns, std::size_t rows
     for (std::size_t c = 0; c < columns; ++c) {
         poll_interrupt();
         double* column = data + c * rows;
-        mxArray* x = mxCreateDoubleMatrix(static_cast<mwSize>(rows), 1, mxREAL);
+        mxArray* x = create_real_matrix(static_cast<mwSize>(rows), 1);
         double* xv = mxGetPr(x);
         for_each_polled(static_cast<long long>(rows), [&](std::size_t i) { xv[i] = column[i] * pre_factor; });
         mxArray* h = mxCreateDoubleScalar(step);

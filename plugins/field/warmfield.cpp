@@ -7,6 +7,7 @@
 #include "arguments.h"
 #include "core/interrupt.h"
 #include "core/medium.h"
+#include "core/mex_arrays.h"
 #include "core/mex_values.h"
 #include "core/numeric_helpers.h"
 #include "medium_checks.h"
@@ -88,8 +89,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::size_t n = mxGetNumberOfElements(pressure);
 
     // Real and imaginary parts as two real arrays of the input's shape (left to the host).
-    mxArray* real_part = mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL);
-    mxArray* imag_part = mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL);
+    mxArray* real_part = create_real_array(3, dims);
+    mxArray* imag_part = create_real_array(3, dims);
     double* re = mxGetPr(real_part);
     double* im = mxGetPr(imag_part);
     if (mxIsSingle(pressure)) {
@@ -115,7 +116,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // cost nothing beside it.
     if (!all_finite(re, n) || !all_finite(im, n)) mexErrMsgTxt("Input pressure must hold finite numbers.");
 
-    plhs[0] = mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL);
+    plhs[0] = create_real_array(3, dims);
     double* T = mxGetPr(plhs[0]);
     double* Q = static_cast<double*>(mxMalloc(n * sizeof(double)));
 

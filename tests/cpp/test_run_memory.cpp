@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -451,6 +453,9 @@ TEST_P(PluginRunMemory, LongTracePeakWithinItsEstimate) {
     // A first run takes the host's one-off memory (FFTW's plans among it).
     ASSERT_GT(stated_estimate(args, &out), 0.0);
     out.clear();
+    // Memory the first run gave back and the allocator kept would be counted
+    // as resident before the run and reused by it: it goes back to the system.
+    malloc_trim(0);
     ASSERT_TRUE(testutil::reset_peak_resident_size());
     const double before = testutil::resident_size("VmRSS");
     const double estimate = stated_estimate(args, &out);

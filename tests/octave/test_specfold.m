@@ -1,29 +1,21 @@
 function test_specfold()
-% The toolbox's specfold: the full linear convolution as a column.  Short
-% vectors are conv's bit for bit; vectors of more than 1e9 products go by
-% blocks of transforms (so that Ctrl-C acts between them), within the rounding
-% bound of a transform convolution, |c - conv| <= 10 eps log2(n) |a|_2 |b|_2 for
-% transforms of n points, real for real inputs.
+% The toolbox's specfold: the full linear convolution as a column, conv's bit
+% for bit, also for vectors of more than 1e8 products, which it takes block by
+% block of output rows (so that Ctrl-C acts between them) where the first is the
+% longer: real and complex, blocks that end inside and past the first vector,
+% and the second the longer.
   rand('seed', 3);
-  short = {rand(1, 7), rand(5, 1); rand(300, 1), rand(1, 40); rand(3, 1) + 1i * rand(3, 1), rand(2, 1)};
-  for k = 1:rows(short)
-    [a, b] = short{k, :};
-    c = specfold(a, b);
-    assert(isequal(c, conv(a(:), b(:))), 'short case %d differs from conv', k);
-    assert(columns(c) == 1);
-  end
-  long = {rand(2e6, 1) - 0.5, rand(600, 1) - 0.5; ...
-          rand(600, 1) - 0.5, rand(1, 2e6) - 0.5; ...
-          rand(3e5, 1) - 0.5, rand(5000, 1) - 0.5 + 1i * (rand(5000, 1) - 0.5)};
-  for k = 1:rows(long)
-    [a, b] = long{k, :};
+  cases = {rand(1, 7), rand(5, 1); rand(300, 1), rand(1, 40); rand(3, 1) + 1i * rand(3, 1), rand(2, 1); ...
+           rand(4e5, 1) - 0.5, rand(600, 1) - 0.5; ...
+           rand(700, 1) - 0.5, rand(1, 3e5) - 0.5; ...
+           rand(2e5, 1) - 0.5, rand(1500, 1) - 0.5 + 1i * (rand(1500, 1) - 0.5); ...
+           [zeros(5e4, 1); rand(2e5, 1) - 0.5; zeros(5e4, 1)], rand(2000, 1) - 0.5};
+  for k = 1:rows(cases)
+    [a, b] = cases{k, :};
     c = specfold(a, b);
     want = conv(a(:), b(:));
-    m = min(numel(a), numel(b));
-    n = 2^nextpow2(max(m, 2^18) + m - 1);
-    bound = 10 * eps * log2(n) * norm(a) * norm(b);
-    assert(isequal(size(c), size(want)), 'long case %d: size %s', k, mat2str(size(c)));
-    assert(isreal(c) == (isreal(a) && isreal(b)), 'long case %d: complexity', k);
-    assert(max(abs(c - want)) <= bound, 'long case %d: differs by %g, bound %g', k, max(abs(c - want)), bound);
+    assert(isequal(size(c), size(want)), 'case %d: size %s', k, mat2str(size(c)));
+    assert(isreal(c) == isreal(want), 'case %d: complexity', k);
+    assert(isequal(num2hex([real(c); imag(c)]), num2hex([real(want); imag(want)])), 'case %d differs from conv', k);
   end
 end
