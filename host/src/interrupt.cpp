@@ -5,15 +5,18 @@
 // Interrupted, which run_call lets pass after reclaiming the call's memory.
 #include "state.h"
 
-#include <atomic>
+#include <csignal>
 
 extern "C" {
 
-QUARN_HOST_API std::atomic<int> quarn_host_interrupt_pending{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the flag is set from signal handlers");
+// Set from the test's own thread or a signal handler and read by the plug-ins'
+// polls, as Octave's octave_signal_caught is set by its signal handling and
+// read by octave_quit(): a volatile sig_atomic_t, whose single stores and loads
+// the processors the project runs on do not tear.
+QUARN_HOST_API volatile std::sig_atomic_t quarn_host_interrupt_pending = 0;
 
 [[noreturn]] QUARN_HOST_API void quarn_host_end_interrupted_call(void) {
-    quarn_host_interrupt_pending.store(0, std::memory_order_relaxed);
+    quarn_host_interrupt_pending = 0;
     mexhost::detail::state().transcript.push_back({mexhost::MessageKind::error, "Interrupted."});
     throw mexhost::Interrupted();
 }
@@ -22,10 +25,10 @@ static_assert(std::atomic<int>::is_always_lock_free, "the flag is set from signa
 
 namespace mexhost {
 
-void request_interrupt() { quarn_host_interrupt_pending.store(1, std::memory_order_relaxed); }
+void request_interrupt() { quarn_host_interrupt_pending = 1; }
 
-void clear_interrupt() { quarn_host_interrupt_pending.store(0, std::memory_order_relaxed); }
+void clear_interrupt() { quarn_host_interrupt_pending = 0; }
 
-bool interrupt_pending() { return quarn_host_interrupt_pending.load(std::memory_order_relaxed) != 0; }
+bool interrupt_pending() { return quarn_host_interrupt_pending != 0; }
 
 }  // namespace mexhost

@@ -17,7 +17,7 @@
 #ifndef QUARN_CORE_INTERRUPT_H
 #define QUARN_CORE_INTERRUPT_H
 
-#include <atomic>
+#include <csignal>
 
 #if defined(QUARN_HOST_OCTAVE)
 
@@ -42,13 +42,16 @@ inline void poll_interrupt() {
 #else
 
 // The project's own host (host/src/interrupt.cpp): the flag its
-// mexhost::request_interrupt() sets from any thread or a signal handler (a
-// lock-free atomic), and the end of an interrupted call.
-extern "C" std::atomic<int> quarn_host_interrupt_pending;
+// mexhost::request_interrupt() sets, and the end of an interrupted call.  The
+// flag is a volatile sig_atomic_t, as Octave's own pending-signal flag is, so
+// that a poll costs here what it costs there: a plain load, after which the
+// compiler keeps a loop's sums in registers (an atomic load would make it
+// write them back at every poll).
+extern "C" volatile std::sig_atomic_t quarn_host_interrupt_pending;
 extern "C" [[noreturn]] void quarn_host_end_interrupted_call(void);
 
 inline void poll_interrupt() {
-    if (quarn_host_interrupt_pending.load(std::memory_order_relaxed) != 0) quarn_host_end_interrupted_call();
+    if (quarn_host_interrupt_pending != 0) quarn_host_end_interrupted_call();
 }
 
 #endif
