@@ -27,9 +27,17 @@ cmake -S "$work/reference" -B "$work/reference/build" -DCMAKE_BUILD_TYPE=Release
   -DQUARN_BENCH=OFF >/dev/null
 cmake --build "$work/reference/build" -j "$(nproc)" $(for p in "${plugins[@]}"; do printf -- '--target %s_octave ' "$p"; done) \
   >/dev/null
+# Both builds' plug-ins are timed from sibling folders of names of one length:
+# one plug-in file timed from two folders elsewhere differs by up to 5 % in a
+# 20 us call.
+mkdir "$work/old" "$work/new"
+for p in "${plugins[@]}"; do
+  cp "$work/reference/build/octave/$p.mex" "$work/old/"
+  cp "$root/build/octave/$p.mex" "$work/new/"
+done
 
 for k in $(seq "$processes"); do
-  QUARN_FOLDERS="$work/reference/build/octave:$root/build/octave" QUARN_ROOT="$root" \
+  QUARN_FOLDERS="$work/old:$work/new" QUARN_ROOT="$root" \
     timeout -k 10 900 octave-cli --no-gui --no-window-system -q --norc --no-history --eval \
     "r = getenv('QUARN_ROOT'); addpath(fullfile(r, 'toolbox'), fullfile(r, 'bench', 'octave')); small_calls_time(strsplit(getenv('QUARN_FOLDERS'), ':'), $rounds);" \
     >"$work/times.$k"

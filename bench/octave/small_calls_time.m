@@ -25,7 +25,7 @@ function small_calls_time(folders, rounds)
   calls = {'lanewave', {el, pt, m, 4, 5e6}, 1000;
            'floatwave', {el, pt, m, 4, 5e6}, 1000;
            'taperwave', {disc, pt, m, 4, 5e6, 0}, 1000;
-           'warmfield', {heat, m, 1e-4, 1e-4, 1e-4, 10}, 1000;
+           'warmfield', {heat, m, 1e-4, 1e-4, 1e-4, 10}, 3000;
            'echoduet', [imaging, {1}], 50;
            'echochannels', imaging, 50;
            'echosum', imaging, 50;

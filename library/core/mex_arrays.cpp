@@ -16,8 +16,20 @@ mxArray* create_double_array(mwSize ndim, const mwSize* dims, bool complex) {
     std::size_t n = 1;
     for (mwSize d = 0; d < ndim; ++d) n *= static_cast<std::size_t>(dims[d]);
     const std::size_t values = complex ? 2 * n : n;
-    mxArray* a = mxCreateNumericMatrix(0, 0, mxDOUBLE_CLASS, complex ? mxCOMPLEX : mxREAL);
-    double* data = static_cast<double*>(mxMalloc((values == 0 ? 1 : values) * sizeof(double)));
+    const mxComplexity flag = complex ? mxCOMPLEX : mxREAL;
+    // An array of a few values the host zeroes at once, with fewer calls; a
+    // complex one still gets a block of the right size.
+    if (values <= static_cast<std::size_t>(kPollStride)) {
+        mxArray* a = mxCreateNumericArray(ndim, dims, mxDOUBLE_CLASS, flag);
+        if (complex) {
+            mxComplexDouble* old = mxGetComplexDoubles(a);
+            mxSetComplexDoubles(a, static_cast<mxComplexDouble*>(mxCalloc(n == 0 ? 1 : n, sizeof(mxComplexDouble))));
+            mxFree(old);
+        }
+        return a;
+    }
+    mxArray* a = mxCreateNumericMatrix(0, 0, mxDOUBLE_CLASS, flag);
+    double* data = static_cast<double*>(mxMalloc(values * sizeof(double)));
     clear_polled(data, static_cast<long long>(values));
     if (complex) {
         mxComplexDouble* old = mxGetComplexDoubles(a);
