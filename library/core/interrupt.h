@@ -73,16 +73,24 @@ inline void for_each_chunk(long long n, Body body, long long stride = kPollStrid
     }
 }
 
+// Calls step(k) for k = first, first + 1, ..., last - 1 (none when last is not
+// above first), polling every stride steps as for_each_chunk does: a window of
+// samples or rows.
+template <class Step>
+inline void for_each_polled_in(long long first, long long last, Step step, long long stride = kPollStride) {
+    for_each_chunk(
+        last - first,
+        [&](long long begin, long long end) {
+            for (long long k = first + begin; k < first + end; ++k) step(k);
+        },
+        stride);
+}
+
 // Calls step(j) for j = 0, 1, ..., n - 1, polling every stride steps as
 // for_each_chunk does.
 template <class Step>
 inline void for_each_polled(long long n, Step step, long long stride = kPollStride) {
-    for_each_chunk(
-        n,
-        [&](long long begin, long long end) {
-            for (long long j = begin; j < end; ++j) step(j);
-        },
-        stride);
+    for_each_polled_in(0, n, step, stride);
 }
 
 #endif

@@ -100,8 +100,8 @@ void subtract_plane_wave(TransientCall const& s, double r, double rho, double z,
     const PulseEnd pulse = pulse_end(*s.excitation, (s.td + tz + s.pw - s.t0) * s.inv_dt);
     const std::size_t end = window_index(pulse.end, s.nt);
     // A pulse value a sample of its window: polled in chunks.
-    for_each_polled(end > start ? static_cast<long long>(end - start) : 0, [&](long long j) {
-        const std::size_t k = start + static_cast<std::size_t>(j);
+    for_each_polled_in(static_cast<long long>(start), static_cast<long long>(end), [&](long long j) {
+        const std::size_t k = static_cast<std::size_t>(j);
         const double since = s.times->time_index_value(static_cast<int>(k)) - tz - s.td;
         p[k] -= pulse_value(*s.excitation, pulse, static_cast<double>(k), since) * g;
     });
@@ -243,8 +243,8 @@ void add_low_precision_disc(TransientCall const& s, FloatDiscView const& d, floa
     const PulseEnd pulse = pulse_end(*s.excitation, (td + static_cast<double>(tz) + pw - t0) * inv_dt, FLT_EPSILON);
     const std::size_t end = window_index(pulse.end, s.nt);
     const double g = static_cast<double>(d.sign * sumF);
-    for_each_polled(end > start ? static_cast<long long>(end - start) : 0, [&](long long j) {
-        const std::size_t k = start + static_cast<std::size_t>(j);
+    for_each_polled_in(static_cast<long long>(start), static_cast<long long>(end), [&](long long j) {
+        const std::size_t k = static_cast<std::size_t>(j);
         const float since_plane = static_cast<float>(s.times->time_index_value(static_cast<int>(k))) - tz;
         const double since = static_cast<double>(since_plane) - td;
         const double f = pulse_value(*s.excitation, pulse, static_cast<double>(k), since);

@@ -255,8 +255,7 @@ void run_tsd_points(TsdPass<T, S>& w, Add&& add) {
             *w.excitation, (w.td + static_cast<double>(tau_z) + static_cast<double>(w.pw) - t0) * inv_dt, precision);
         const int k1 = window_end(plane.end, n);
         // A pulse evaluated at every sample of its window: polled in chunks.
-        for_each_polled(k1 - k0, [&](long long j) {
-            const int k = k0 + static_cast<int>(j);
+        for_each_polled_in(k0, k1, [&](int k) {
             const double tk = static_cast<double>(static_cast<T>(w.times->time_index_value(k)));
             const T f = static_cast<T>(pulse_value(*w.excitation, plane, k, tk - w.td - static_cast<double>(tau_z)));
             w.trace[k] -= f * C;
@@ -399,8 +398,7 @@ int RectangularTransducer::fnm_transient() {
             const double tau = std::sqrt(z2 + d2) * inv_c;
             const double g = F / d2 * weight;
             // The point's whole window, two pulse values a sample: polled in chunks.
-            for_each_polled(k1 - k0, [&](long long j) {
-                const int k = k0 + static_cast<int>(j);
+            for_each_polled_in(k0, k1, [&](int k) {
                 const double t = time_vector->time_index_value(k) - time_delay;
                 tr[k] += (excitation->at(t - tau) - pulse_value(*excitation, plane, k, t - tau_z)) * g;
             });

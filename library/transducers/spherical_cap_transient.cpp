@@ -64,14 +64,6 @@ bool decomposition_usable(TransientSetup const& s, std::complex<double> const* s
     return true;
 }
 
-// step(n) for the samples n of the window [start, end): a pulse evaluated at
-// every sample of a window as long as the caller's sampling makes it, polled in
-// chunks.
-template <typename Step>
-void for_each_window_sample(int start, int end, Step step) {
-    for_each_polled(end - start, [&](long long j) { step(start + static_cast<int>(j)); });
-}
-
 // The centre of curvature: rho (R - h) v'(t - td - R/c), in the window of R/c
 // (windowed) or at every sample.
 void centre_term(TransientSetup const& s, Cap const& cap, double polarity, bool windowed, double* trace) {
@@ -80,7 +72,7 @@ void centre_term(TransientSetup const& s, Cap const& cap, double polarity, bool 
     PulseEnd pulse{static_cast<double>(s.nt), -1.0};
     if (windowed) pulse = sample_window(s, tau, &start, &end);
     const double scale = polarity * s.rho * cap.sag;
-    for_each_window_sample(start, end, [&](int n) {
+    for_each_polled_in(start, end, [&](int n) {
         trace[n] += pulse_derivative(*s.excitation, pulse, n, s.tv->time_index_value(n) - s.td - tau) * scale;
     });
 }
@@ -89,7 +81,7 @@ void centre_term(TransientSetup const& s, Cap const& cap, double polarity, bool 
 void centre_ray_term(TransientSetup const& s, double tauc, double stot, double polarity, double* trace) {
     int start, end;
     const PulseEnd pulse = sample_window(s, tauc, &start, &end);
-    for_each_window_sample(start, end, [&](int n) {
+    for_each_polled_in(start, end, [&](int n) {
         trace[n] -= polarity * pulse_value(*s.excitation, pulse, n, s.tv->time_index_value(n) - tauc - s.td) * stot;
     });
 }
@@ -131,7 +123,7 @@ void decomposed_rim_trace(TransientSetup const& s, Cap const& cap, double const*
 // of its window.
 void add_direct_node(TransientSetup const& s, double Dp, double tau, double polarity, int start, int end,
                      PulseEnd const& pulse, double* trace) {
-    for_each_window_sample(start, end, [&](int n) {
+    for_each_polled_in(start, end, [&](int n) {
         trace[n] += polarity * Dp * pulse_value(*s.excitation, pulse, n, s.tv->time_index_value(n) - s.td - tau);
     });
 }
@@ -231,7 +223,7 @@ void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float 
         int start, end;
         const PulseEnd pulse = sample_window(w, tau, &start, &end);
         const double scale = polarity * s.rho * static_cast<double>(static_cast<float>(cap.sag));
-        for_each_window_sample(start, end, [&](int n) {
+        for_each_polled_in(start, end, [&](int n) {
             trace[n] += pulse_derivative(*s.excitation, pulse, n, local_time(n) - tau) * scale;
         });
         return;
@@ -277,14 +269,14 @@ void fnm_tsd_low_precision_trace(TransientSetup const& s, Cap const& cap, float 
                 trace[n] += polarity * acc;
             }
         } else {
-            for_each_window_sample(start, end, [&](int n) {
+            for_each_polled_in(start, end, [&](int n) {
                 trace[n] += polarity * Dp * pulse_value(*s.excitation, pulse, n, local_time(n) - tau);
             });
         }
     }
     int start, end;
     const PulseEnd pulse = sample_window(w, tauc, &start, &end);
-    for_each_window_sample(start, end, [&](int n) {
+    for_each_polled_in(start, end, [&](int n) {
         trace[n] -= polarity * pulse_value(*s.excitation, pulse, n, local_time(n) - tauc) * stot;
     });
 }

@@ -94,8 +94,7 @@ ShiftedWindow shift_element_response(const double* row, std::size_t row_length, 
     // Samples k whose index base + k lies in the trace.
     const long long k_begin = std::max(0LL, -base);
     const long long k_end = std::min(count, static_cast<long long>(trace_length) - base);
-    for_each_polled(k_end - k_begin, [&](long long j) {
-        const long long k = k_begin + j;
+    for_each_polled_in(k_begin, k_end, [&](long long k) {
         const double x = (static_cast<double>(k) + c) * ratio;
         trace[base + k] += interpolate(row, row_length, x) * amplitude;
     });

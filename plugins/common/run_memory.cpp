@@ -84,8 +84,9 @@ std::string trace_sentence(const TraceExtent& t) {
 // one_trace, what a single output trace holds by itself, exceeds that figure
 // too.
 void check_memory(double needed, double one_trace, const TraceExtent& trace) {
-    const std::string need = "This run needs about " + format_bytes(needed, true) + " of memory; ";
+    // The message is written only for a run that is refused.
     const auto refuse = [&](const std::string& figure, double bytes) {
+        const std::string need = "This run needs about " + format_bytes(needed, true) + " of memory; ";
         const std::string why = one_trace > bytes ? trace_sentence(trace) : "";
         mexErrMsgTxt((need + figure + "." + why + "\n").c_str());
     };

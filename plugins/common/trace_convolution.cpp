@@ -37,8 +37,7 @@ void add_full_rate_differences(const ConvolutionSettings& s, const ResultValues&
     const std::int64_t row_begin = std::max<std::int64_t>(ceil_quotient(first_sample - 1, dec), 0);
     const std::int64_t row_end =
         std::min<std::int64_t>(floor_quotient(first_sample + count, dec) + 1, static_cast<std::int64_t>(rows));
-    for_each_polled(row_end - row_begin, [&](std::int64_t j) {
-        const std::int64_t row = row_begin + j;
+    for_each_polled_in(row_begin, row_end, [&](std::int64_t row) {
         const std::int64_t t = row * dec;
         const std::int64_t k = t - first_sample;
         double d;
@@ -147,8 +146,7 @@ void fft_convolve(const ConvolutionSettings& s, const double* u, std::int64_t a,
         // Each row from first_sample to first_sample + x takes its result sample.
         const std::int64_t row_begin = std::max<std::int64_t>(first_sample, 0);
         const std::int64_t row_end = std::min<std::int64_t>(first_sample + x + 1, static_cast<std::int64_t>(rows));
-        for_each_polled(row_end - row_begin, [&](std::int64_t j) {
-            const std::int64_t row = row_begin + j;
+        for_each_polled_in(row_begin, row_end, [&](std::int64_t row) {
             const std::size_t index = static_cast<std::size_t>(row - first_sample);
             if (index < available) column[row] += (values.real(index) * g) * amplitude;
         });
