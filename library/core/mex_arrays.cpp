@@ -16,21 +16,17 @@ mxArray* create_double_array(mwSize ndim, const mwSize* dims, bool complex) {
     std::size_t n = 1;
     for (mwSize d = 0; d < ndim; ++d) n *= static_cast<std::size_t>(dims[d]);
     const std::size_t values = complex ? 2 * n : n;
-    const mxComplexity flag = complex ? mxCOMPLEX : mxREAL;
-    // An array of a few values the host zeroes at once, with fewer calls; a
-    // complex one still gets a block of the right size.
-    if (values <= static_cast<std::size_t>(kPollStride)) {
-        mxArray* a = mxCreateNumericArray(ndim, dims, mxDOUBLE_CLASS, flag);
-        if (complex) {
-            mxComplexDouble* old = mxGetComplexDoubles(a);
-            mxSetComplexDoubles(a, static_cast<mxComplexDouble*>(mxCalloc(n == 0 ? 1 : n, sizeof(mxComplexDouble))));
-            mxFree(old);
-        }
-        return a;
+    const bool small = values <= static_cast<std::size_t>(kPollStride);
+    // A real array of a few values the host makes and zeroes itself, in one call.
+    if (small && !complex) return mxCreateNumericArray(ndim, dims, mxDOUBLE_CLASS, mxREAL);
+    double* data = nullptr;
+    if (small) {
+        data = static_cast<double*>(mxCalloc(values == 0 ? 1 : values, sizeof(double)));
+    } else {
+        data = static_cast<double*>(mxMalloc(values * sizeof(double)));
+        clear_polled(data, static_cast<long long>(values));
     }
-    mxArray* a = mxCreateNumericMatrix(0, 0, mxDOUBLE_CLASS, flag);
-    double* data = static_cast<double*>(mxMalloc(values * sizeof(double)));
-    clear_polled(data, static_cast<long long>(values));
+    mxArray* a = mxCreateNumericMatrix(0, 0, mxDOUBLE_CLASS, complex ? mxCOMPLEX : mxREAL);
     if (complex) {
         mxComplexDouble* old = mxGetComplexDoubles(a);
         mxSetComplexDoubles(a, reinterpret_cast<mxComplexDouble*>(data));
