@@ -33,7 +33,7 @@ cmake --build "$work/reference/build" -j "$(nproc)" \
 
 count() {  # count NAME TAG [PLUG-IN FOLDER]
   valgrind --tool=callgrind --callgrind-out-file="$work/$2.$1.out" --toggle-collect=mexFunction \
-    --collect-atstart=no "$root/build/bench/bench_check_costs" "$1" "$scatterers" ${3:-} >"$work/$2.$1.log" 2>&1
+    --collect-atstart=no "$root/build/bench/bench_check_costs" "$1" "$scatterers" ${3:+"$3"} >"$work/$2.$1.log" 2>&1
 }
 for w in "${workloads[@]}"; do
   count "$w" new &

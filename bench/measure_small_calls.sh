@@ -16,6 +16,9 @@ reference=${1:-3b3a0f0}
 processes=${2:-3}
 rounds=${3:-15}
 limit=1.05
+for n in "$processes" "$rounds"; do
+  [[ "$n" =~ ^[1-9][0-9]*$ ]] || { echo "processes and rounds must be positive whole numbers, not '$n'" >&2; exit 2; }
+done
 "$root/tools/install-deps"
 plugins=(lanewave floatwave taperwave warmfield echoduet echochannels echosum glideduet glidechannels glidesum
          fluxchannels)
@@ -37,9 +40,9 @@ for p in "${plugins[@]}"; do
 done
 
 for k in $(seq "$processes"); do
-  QUARN_FOLDERS="$work/old:$work/new" QUARN_ROOT="$root" \
+  QUARN_OLD="$work/old" QUARN_NEW="$work/new" QUARN_ROOT="$root" \
     timeout -k 10 900 octave-cli --no-gui --no-window-system -q --norc --no-history --eval \
-    "r = getenv('QUARN_ROOT'); addpath(fullfile(r, 'toolbox'), fullfile(r, 'bench', 'octave')); small_calls_time(strsplit(getenv('QUARN_FOLDERS'), ':'), $rounds);" \
+    "r = getenv('QUARN_ROOT'); addpath(fullfile(r, 'toolbox'), fullfile(r, 'bench', 'octave')); small_calls_time({getenv('QUARN_OLD'), getenv('QUARN_NEW')}, $rounds);" \
     >"$work/times.$k"
 done
 
