@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # How soon long calls of every plug-in act on Ctrl-C in Octave (see
-# bench/octave/interrupt_latency.m): fails (status 1) when one takes more than a
-# second.  About five minutes:
+# bench/octave/interrupt_latency.m): fails (status 1) when a signal that came in
+# a plug-in's own work took more than a second to act; prints apart, as a
+# figure, how long those took that came inside one of Octave's own fft, ifft or
+# gradient called by name on a long column.  About six minutes:
 #   bash bench/measure_interrupt_latency.sh [trials per call, default 4]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,11 +1,12 @@
-function [seconds, text] = session_interrupt(session, statement)
+function [seconds, text, sent] = session_interrupt(session, statement)
 % SESSION_INTERRUPT  Sends SIGINT to the child session of session_start while it
 % runs a call, then the line "<statement>" once the session reads input again,
 % and returns the seconds from the signal to the session reading that line, and
 % what the session printed up to the end of what statement prints (which must
 % end with a line "DONE").  A signal that comes as Octave itself hands back the
 % call's output (after the last poll of the plug-in) ends the line that follows
-% instead, which prints nothing: the line is then sent again, every 2 s.
+% instead, which prints nothing: the line is then sent again, every 2 s.  sent
+% is the time() at which the signal went.
   persistent count
   if isempty(count)
     count = 0;

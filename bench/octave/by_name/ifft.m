@@ -1,0 +1,5 @@
+function y = ifft(varargin)
+% IFFT  Octave's own ifft, its calls on long columns logged (by_name_logged).  On the
+% path only in the child session of interrupt_latency, ahead of Octave's own.
+  y = by_name_logged('ifft', varargin{:});
+end
