@@ -48,6 +48,7 @@ function interrupt_latency(trials)
 
   % The logging stand-ins take Octave's own functions from handles made before
   % they go on the path (fft and ifft are built in, gradient a script of Octave's).
+  % The log lies in the session's temporary folder (long_call_session).
   setenv('QUARN_BY_NAME_FOLDER', fullfile(fileparts(mfilename('fullpath')), 'by_name'));
   [session, cleanup] = long_call_session(['alone = tx(1); global QUARN_BY_NAME; ', ...
       'QUARN_BY_NAME = struct(''fft'', @(varargin) builtin(''fft'', varargin{:}), ', ...
