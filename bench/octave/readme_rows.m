@@ -93,8 +93,8 @@ function readme_rows()
     other.center = [1.5e-3 0 0];
     % The latest travel time (r_far / c) of each side, for delays that end it
     % within the side's pulse width before t = 0.
-    [~, far_tx] = side_extremes(el, sc, m.soundspeed);
-    [~, far_rx] = side_extremes(other, sc, m.soundspeed);
+    far_tx = latest_travel(el, sc, m.soundspeed);
+    far_rx = latest_travel(other, sc, m.soundspeed);
     cases = {'none', 0, 0; ...
              'transmit -20 us', -20 * us, 0; ...
              'receive -20 us', 0, -20 * us; ...
@@ -198,14 +198,11 @@ function [start, stop] = element_window(el, s, k, c, width, variant)
   stop = stop + width;
 end
 
-% The latest r_far / c of an element over the scatterers, and the earliest
-% r_near / c.
-function [near, far] = side_extremes(el, sc, c)
-  near = Inf;
+% The latest r_far / c of an element over the scatterers.
+function far = latest_travel(el, sc, c)
   far = 0;
   for s = sc
-    [n, f] = distances(el, s, false);
-    near = min(near, n / c);
+    [~, f] = distances(el, s, false);
     far = max(far, f / c);
   end
 end
