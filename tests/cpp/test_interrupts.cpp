@@ -84,8 +84,11 @@ std::vector<LongCall> long_calls() {
         {"warmfield_sweeps", "warmfield", [](Arena& a) { return warm(a, 100, 1e6); },
          [](Arena& a) { return warm(a, 5, 3); }},
     };
+    // 1e5 scatterers: echosum, the quickest, runs some 16 s alone, fifty times
+    // the instant of the interrupt, so that a machine several times faster
+    // still interrupts it.
     for (const echotest::ImagingPlugin& p : echotest::kImagingPlugins) {
-        calls.push_back({p.name, p.name, [p](Arena& a) { return imaging(a, p, 32, 20000, 100e6); },
+        calls.push_back({p.name, p.name, [p](Arena& a) { return imaging(a, p, 32, 100000, 100e6); },
                          [p](Arena& a) { return imaging(a, p, 2, 1, 100e6); }});
     }
     return calls;
