@@ -3,7 +3,7 @@
 # the comment of examples/point_scatterers.m on its fs), on the Octave plug-ins of
 # this build, prints them and holds the texts to them: each statement is found in
 # the text by its own words and the measured figure compared with the one stated,
-# so the run fails (status 1) when a text and the code part (about five minutes):
+# so the run fails (status 1) when a text and the code part (about seven minutes):
 #   bash bench/measure_readme.sh
 # It builds the Octave plug-ins and the rect_probe test gateway (the library's
 # double-precision CW method and direct transient pressure, the references for

@@ -1,4 +1,5 @@
 // Calls, messages and the plug-in loader of the project's own MEX host.
+#include "plugin_folder.h"
 #include "state.h"
 
 #include <dlfcn.h>
@@ -8,10 +9,6 @@
 #include <iostream>
 #include <map>
 #include <new>
-
-#ifndef QUARN_PLUGIN_DIR
-#define QUARN_PLUGIN_DIR "."
-#endif
 
 namespace mexhost {
 namespace detail {

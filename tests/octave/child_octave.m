@@ -15,9 +15,3 @@ function [code, out] = child_octave(body, seconds, shell_prefix)
                     shell_word([statement, ' ', body]));
   [code, out] = system(command);
 end
-
-% s as one word of a POSIX shell: in single quotes, each quote of its own
-% written as '\'' (end the quoted part, an escaped quote, start another).
-function w = shell_word(s)
-  w = ['''', strrep(s, '''', '''\'''''), ''''];
-end
