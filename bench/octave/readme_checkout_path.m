@@ -3,9 +3,12 @@ function readme_checkout_path()
 % The project's build files and sources are copied into a folder named "a<c>b"
 % for every printable ASCII character c but '/' (and for a letter outside ASCII);
 % there the whole project (plug-ins, tests and benchmarks) is configured with
-% CMake and the project's own host, which is told its folder, built with make.
-% The build must fail for exactly the characters the README names.  CI runs
-% every test from a folder whose name holds every other character tried here.
+% CMake and the project's own host, which is told its folder, built with make;
+% then the top CMakeLists.txt is dated a minute on and the host built again,
+% which runs CMake again from make's rules, as a changed build file does (a '#'
+% in the folder's name cuts make's copy of it short there).  The build must fail
+% for exactly the characters the README names.  CI runs every test from a
+% folder whose name holds every other character tried here.
   root = fileparts(fileparts(fileparts(mfilename('fullpath'))));
   work = tempname();
   mkdir(work);
@@ -19,8 +22,10 @@ function readme_checkout_path()
     mkdir(folder);
     build = shell_word(fullfile(folder, 'build'));
     command = sprintf(['cd %s && cp -r CMakeLists.txt host library plugins tests bench examples toolbox %s && ', ...
-                       'cmake -S %s -B %s && cmake --build %s --target mexhost -j 2'], ...
-                      shell_word(root), shell_word(folder), shell_word(folder), build, build);
+                       'cmake -S %s -B %s && cmake --build %s --target mexhost -j 2 && ', ...
+                       'touch -d ''1 minute'' %s && cmake --build %s --target mexhost -j 2'], ...
+                      shell_word(root), shell_word(folder), shell_word(folder), build, build, ...
+                      shell_word(fullfile(folder, 'CMakeLists.txt')), build);
     [code, ~] = system(['(', command, ') >/dev/null 2>&1']);
     outcome = 'builds';
     if code ~= 0
@@ -30,9 +35,9 @@ function readme_checkout_path()
     printf(' a%sb: %s\n', c, outcome);
     remove_folder(folder);
   end
-  stated = {'"', '\', ';', ':', '[', ']', '|'};
+  stated = {'"', '#', '\', ';', ':', '[', ']', '|'};
   measured = strjoin(failing, ' ');
-  readme_holds('A checkout whose folder path holds any of `" \ ; : [ ] |` does not build', ...
+  readme_holds('A checkout whose folder path holds any of `" # \ ; : [ ] |` does not build', ...
                isequal(sort(failing), sort(stated)), sprintf('the build failed for %s, of %d characters tried', ...
                                                              measured, numel(characters)));
 end

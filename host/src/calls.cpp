@@ -1,5 +1,4 @@
 // Calls, messages and the plug-in loader of the project's own MEX host.
-#include "plugin_folder.h"
 #include "state.h"
 
 #include <dlfcn.h>
@@ -9,6 +8,10 @@
 #include <iostream>
 #include <map>
 #include <new>
+
+#ifndef QUARN_PLUGIN_DIR
+#define QUARN_PLUGIN_DIR "."
+#endif
 
 namespace mexhost {
 namespace detail {

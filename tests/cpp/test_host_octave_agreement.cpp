@@ -2,7 +2,6 @@
 // same numbers: Octave runs a script that writes its results as raw doubles, and
 // the test repeats each call through the plug-in loader.
 #include "cw_fixture.h"
-#include "octave_folders.h"
 
 #include <gtest/gtest.h>
 
