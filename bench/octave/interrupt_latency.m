@@ -24,13 +24,18 @@ function interrupt_latency(trials, cap)
 % take.  Each call first runs alone, until it ends or for cap seconds (default
 % 60, then a signal stops it): the probe, which gives the call's duration and
 % its log of calls by name.  Then the call gets trials signals (default 4)
-% within the first 40 % of its own work before its first logged call by name
-% (at most 3.5 s after it starts, where it runs longer), and trials signals
-% within the first 40 % of the first logged call of each function by name,
-% timed from that call's ENTER in the log.  A signal that comes after its call
-% ended is reported with the call's duration and not counted.  The run ends with
-% an error when a latency in a plug-in's own work exceeds 1 s, or when the own
-% work or a function by name of a call got no signal at all.
+% within the first 40 % (at most 3.5 s) of its work before its first logged
+% call by name, timed from its start, and trials signals within the first 40 %
+% of the first logged call of each function by name, timed from its ENTER.
+% (Octave copies the arguments of a call by name before the call begins and is
+% logged; for a column of 3.2e7 values that took up to 0.8 s, in which neither
+% the plug-in nor Octave acts on a signal.  The own work after the first
+% logged call, which ends in such copies, is not aimed at.)  A signal that
+% comes after its call ended is reported with the call's duration and not
+% counted.  The run ends with an error when a latency in a plug-in's own work
+% exceeds 1 s, or when the own work or a function by name of a call got no
+% signal at all; the fs = 1e12 calls must reach their transforms, and
+% glidesum's and fluxchannels' their final derivative, within the probe.
   if nargin < 1
     trials = 4;
   end
@@ -56,6 +61,10 @@ function interrupt_latency(trials, cap)
     'glidesum, fs 1e12',          'p = glidesum(alone, alone, one, m, 1e12, 4, 1, pulse, pulse);'
     'fluxchannels, fs 1e12',      'p = fluxchannels(alone, alone, one, m, 1e12, 4, 1, pulse, pulse);'
   };
+  % The calls by name that a call must be signalled in.
+  required = {'echosum, fs 1e12',      {'fft', 'ifft'}
+              'glidesum, fs 1e12',     {'fft', 'ifft', 'gradient'}
+              'fluxchannels, fs 1e12', {'fft', 'ifft', 'gradient'}};
   % Signals at fractions (k - 0.5)/trials of the first 40 % of what they aim at;
   % in a call's own work no later than 3.5 s in, as signals up to 4 s in reach
   % every phase of the calls of hours.
@@ -83,13 +92,13 @@ function interrupt_latency(trials, cap)
   for c = 1:rows(calls)
     probe = probe_call(session, logfile, c, calls(c, :), cap);
 
-    % The call's own work: the part before its first logged call by name.  The
-    % signal that stopped the probe, if one did, counts with these.
+    % The call's own work, before its first logged call by name.  The signal
+    % that stopped the probe, if one did, counts with these.
     part = probe.seconds;
     if ~isempty(probe.spans)
       part = probe.spans(1).begin;
     end
-    got = signal_call(session, logfile, c, calls(c, :), share * min(part, longest) * spread, []);
+    got = signal_call(session, logfile, c, calls(c, :), share * min(part, longest) * spread, '');
     got.own = [probe.stop.own, got.own];
     got.inside = [probe.stop.inside, got.inside];
     report(calls{c, 1}, probe.seconds, probe.ended, got);
@@ -97,6 +106,12 @@ function interrupt_latency(trials, cap)
     theirs = got.inside;
     if isempty(mine)
       missed{end + 1} = sprintf('the own work of %s', calls{c, 1});
+    end
+    r = find(strcmp(required(:, 1), calls{c, 1}));
+    if ~isempty(r)
+      for name = setdiff(required{r, 2}, {probe.spans.name})
+        missed{end + 1} = sprintf('%s in %s (not reached within the probe''s %g s)', name{1}, calls{c, 1}, cap);
+      end
     end
 
     % Its first call of each function by name.
@@ -135,30 +150,35 @@ end
 % itself; probe.spans its logged calls by name (name, values, begin: seconds
 % from the call's start, seconds: how long it lasted, ended: whether it ended
 % before the stop), probe.stop the latency of the stopping signal (own, or
-% inside a call by name).
+% inside a call by name).  A call that ends with an error ends the run.
 function probe = probe_call(session, logfile, c, call, cap)
   start = start_call(session, logfile, sprintf('%d probe', c), call{2});
-  [text, probe.ended] = session_read(session, 'END [0-9.]+\n', max(0, start + cap - time()));
+  % The line after the call's line runs once the call has ended, however it ended.
+  session_send(session, 'printf(''IDLE\n'');');
+  [text, idle] = session_read(session, 'IDLE\n', max(0, start + cap - time()));
   probe.stop = struct('own', [], 'inside', struct('name', {}, 'values', {}, 'seconds', {}));
-  if ~probe.ended
-    [latency, more, finish] = session_interrupt(session, 'printf(''%d\nDONE\n'', exist(''p'', ''var''));');
+  finish = ended_at(text);
+  probe.ended = idle;
+  if idle
+    assert(~isempty(finish), '%s ended with an error (printed above)', call{1});
+  else
+    [latency, more, sent] = session_interrupt(session, 'printf(''%d\nDONE\n'', exist(''p'', ''var''));');
     text = [text, more];
+    finish = ended_at(text);
     % It may have ended just before the signal.
-    probe.ended = isempty(regexp(text, '\n0\nDONE', 'once'));
+    probe.ended = before_signal(text, finish, sent);
     if ~probe.ended
-      probe.stop = classify(probe.stop, logfile, finish, latency);
+      probe.stop = classify(probe.stop, logfile, sent, latency);
     end
-  end
-  found = regexp(text, 'END ([0-9.]+)', 'tokens', 'once');
-  if ~isempty(found)
-    finish = str2double(found{1});
+    if ~probe.ended || isempty(finish)
+      finish = sent;
+    end
   end
   probe.seconds = finish - start;
   probe.spans = struct('name', {}, 'values', {}, 'begin', {}, 'seconds', {}, 'ended', {});
   for s = read_log(logfile)
-    ended = s.leave < finish || probe.ended;
     probe.spans(end + 1) = struct('name', s.name, 'values', s.values, 'begin', s.enter - start, ...
-                                  'seconds', min(s.leave, finish) - s.enter, 'ended', ended);
+                                  'seconds', min(s.leave, finish) - s.enter, 'ended', s.leave < finish || probe.ended);
   end
 end
 
@@ -179,18 +199,36 @@ function got = signal_call(session, logfile, c, call, instants, after)
     end
     pause(max(0, origin + instants(k) - time()));
     [latency, text, sent] = session_interrupt(session, 'printf(''%d\nDONE\n'', exist(''p'', ''var''));');
-    got.last = max(got.last, sent - origin);
-    if isempty(regexp(text, '\n0\nDONE', 'once'))
-      finish = regexp(text, 'END ([0-9.]+)', 'tokens', 'once');
+    finish = ended_at(text);
+    if before_signal(text, finish, sent)
       lasted = 'an unknown time';
       if ~isempty(finish)
-        lasted = sprintf('%.3f s', str2double(finish{1}) - start);
+        lasted = sprintf('%.3f s', finish - start);
       end
       printf('    (%s: the call ended after %s, before its SIGINT %.3f s in; not counted)\n', call{1}, lasted, ...
              sent - start);
       continue;
     end
+    got.last = max(got.last, sent - origin);
     got = classify(got, logfile, sent, latency);
+  end
+end
+
+% Whether the call had ended before a signal sent at time sent: its output was
+% assigned, and it printed its end before that time or not at all (the signal
+% came as it printed it).  An output assigned after the signal is a call that
+% did not act on it, whose latency counts.
+function b = before_signal(text, finish, sent)
+  b = isempty(regexp(text, '\n0\nDONE', 'once')) && (isempty(finish) || finish <= sent);
+end
+
+% The time() at which the call ended, from its line "END <time()>", or [] when
+% there is none.
+function t = ended_at(text)
+  t = [];
+  found = regexp(text, 'END ([0-9.]+)\n', 'tokens', 'once');
+  if ~isempty(found)
+    t = str2double(found{1});
   end
 end
 
@@ -279,6 +317,10 @@ function report(label, seconds, ended, got)
   for w = got.inside
     by_name = [by_name, sprintf('  %s %.3f', w.name, w.seconds)];
   end
-  printf('%-40s %s %9.3f %s %s\n', label, lasts, got.last, own_text, by_name);
+  last = sprintf('%9.3f', got.last);
+  if isnan(got.last)
+    last = sprintf('%9s', '-');
+  end
+  printf('%-40s %s %s %s %s\n', label, lasts, last, own_text, by_name);
   fflush(stdout);
 end

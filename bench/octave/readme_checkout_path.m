@@ -1,14 +1,15 @@
 function readme_checkout_path()
 % README_CHECKOUT_PATH  The characters a checkout's folder path must not hold.
 % The project's build files and sources are copied into a folder named "a<c>b"
-% for every printable ASCII character c but '/' (and for a letter outside ASCII);
-% there the whole project (plug-ins, tests and benchmarks) is configured with
-% CMake and the project's own host, which is told its folder, built with make;
-% then the top CMakeLists.txt is dated a minute on and the host built again,
-% which runs CMake again from make's rules, as a changed build file does (a '#'
-% in the folder's name cuts make's copy of it short there).  The build must fail
-% for exactly the characters the README names.  CI runs every test from a
-% folder whose name holds every other character tried here.
+% for every printable ASCII character c but letters, digits and '/' (and for a
+% letter outside ASCII); there the whole project (plug-ins, tests and
+% benchmarks) is configured with CMake and the project's own host, which is told
+% its folder, built with make; then the top CMakeLists.txt is dated a minute on
+% and the host built again, which runs CMake again from make's rules, as a
+% changed build file does (a '#' in the folder's name cuts make's copy of it
+% short there).  The build must fail for exactly the characters the README
+% names.  CI builds everything and runs every test from a folder whose name
+% holds every other character tried here.
   root = fileparts(fileparts(fileparts(mfilename('fullpath'))));
   work = tempname();
   mkdir(work);

@@ -6,14 +6,14 @@ function [seconds, text, sent] = session_interrupt(session, statement)
 % end with a line "DONE").  A signal that comes as Octave itself hands back the
 % call's output (after the last poll of the plug-in) ends the line that follows
 % instead, which prints nothing: the line is then sent again, every 2 s.  sent
-% is the time() at which the signal went.
+% is the time() just before the signal went.
   persistent count
   if isempty(count)
     count = 0;
   end
   count = count + 1;
-  kill(session.pid, 2);
   sent = time();
+  kill(session.pid, 2);
   line = sprintf('printf(''BACK %d %%.6f\\n'', time()); %s', count, statement);
   text = '';
   found = false;
