@@ -157,14 +157,14 @@ function probe = probe_call(session, logfile, c, call, cap)
   session_send(session, 'printf(''IDLE\n'');');
   [text, idle] = session_read(session, 'IDLE\n', max(0, start + cap - time()));
   probe.stop = struct('own', [], 'inside', struct('name', {}, 'values', {}, 'seconds', {}));
-  finish = ended_at(text);
+  finish = session_end_time(text);
   probe.ended = idle;
   if idle
     assert(~isempty(finish), '%s ended with an error (printed above)', call{1});
   else
     [latency, more, sent] = session_interrupt(session, 'printf(''%d\nDONE\n'', exist(''p'', ''var''));');
     text = [text, more];
-    finish = ended_at(text);
+    finish = session_end_time(text);
     % It may have ended just before the signal.
     probe.ended = before_signal(text, finish, sent);
     if ~probe.ended
@@ -199,7 +199,7 @@ function got = signal_call(session, logfile, c, call, instants, after)
     end
     pause(max(0, origin + instants(k) - time()));
     [latency, text, sent] = session_interrupt(session, 'printf(''%d\nDONE\n'', exist(''p'', ''var''));');
-    finish = ended_at(text);
+    finish = session_end_time(text);
     if before_signal(text, finish, sent)
       lasted = 'an unknown time';
       if ~isempty(finish)
@@ -222,27 +222,14 @@ function b = before_signal(text, finish, sent)
   b = isempty(regexp(text, '\n0\nDONE', 'once')) && (isempty(finish) || finish <= sent);
 end
 
-% The time() at which the call ended, from its line "END <time()>", or [] when
-% there is none.
-function t = ended_at(text)
-  t = [];
-  found = regexp(text, 'END ([0-9.]+)\n', 'tokens', 'once');
-  if ~isempty(found)
-    t = str2double(found{1});
-  end
-end
-
-% Starts call (its statement) in the session with an empty log, and returns
-% the time() at which it began, as the session printed it; the session prints
-% "END <time()>" when the call ends.
+% Starts call (its statement) in the session with an empty log and no p, and
+% returns the time() at which it began, as the session printed it.
 function start = start_call(session, logfile, tag, statement)
   if exist(logfile, 'file')
     delete(logfile);
   end
-  session_send(session, sprintf('clear p; printf(''START %s %%.6f\\n'', time()); %s printf(''END %%.6f\\n'', time());', ...
-                                tag, statement));
-  text = session_read(session, sprintf('START %s [0-9.]+\n', tag), 60);
-  start = str2double(regexp(text, sprintf('START %s ([0-9.]+)', tag), 'tokens', 'once'){1});
+  session_send(session, 'clear p;');
+  start = session_timed_call(session, tag, statement);
 end
 
 % Adds the latency of a signal sent at time t to got.own, or to got.inside

@@ -84,7 +84,7 @@ std::vector<LongCall> long_calls() {
         {"warmfield_sweeps", "warmfield", [](Arena& a) { return warm(a, 100, 1e6); },
          [](Arena& a) { return warm(a, 5, 3); }},
     };
-    // 1e5 scatterers: echosum, the quickest, runs some 16 s alone, fifty times
+    // 1e5 scatterers: echosum, the quickest of these, runs some 16 s alone, fifty times
     // the instant of the interrupt, so that a machine several times faster
     // still interrupts it.
     for (const echotest::ImagingPlugin& p : echotest::kImagingPlugins) {

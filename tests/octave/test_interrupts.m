@@ -32,10 +32,7 @@ function test_interrupts()
   for c = 1:numel(names)
     q = eval(small{c});
     reference = eval(hex);
-    session_send(session, sprintf('printf(''START %d %%.6f\\n'', time()); %s printf(''END %%.6f\\n'', time());', ...
-                                  c, long{c}));
-    text = session_read(session, sprintf('START %d [0-9.]+\\n', c), 60);
-    start = str2double(regexp(text, sprintf('START %d ([0-9.]+)', c), 'tokens', 'once'){1});
+    start = session_timed_call(session, sprintf('%d', c), long{c});
     % Until what it holds is taken and its work is under way.
     t0 = time();
     while session_resident(session) < baseline + held(c) && time() - t0 < 300
@@ -50,11 +47,11 @@ function test_interrupts()
     printf('%s: ended %.3f s after SIGINT; %.0f MB resident during the call, %.0f MB after, %.0f MB before\n', ...
            names{c}, seconds, during / 1e6, session_resident(session) / 1e6, baseline / 1e6);
     % Each call runs for minutes alone (floatwave's, the shortest, some 100 s
-    % on a fast machine); the signal comes a second or two in.
-    finish = regexp(text, 'END ([0-9.]+)', 'tokens', 'once');
-    if ~isempty(finish) && str2double(finish{1}) < sent
+    % on an 8-core AMD EPYC); the signal comes a second or two in.
+    finish = session_end_time(text);
+    if ~isempty(finish) && finish < sent
       error('%s: the call ended %.1f s after it began, before its SIGINT %.1f s in', names{c}, ...
-            str2double(finish{1}) - start, sent - start);
+            finish - start, sent - start);
     end
     assert(str2double(after{1}) == 0, '%s: the interrupted call assigned its output', names{c});
     assert(str2double(after{2}) == 42, '%s: the workspace lost its variables', names{c});
